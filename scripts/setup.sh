@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Installs what the build needs on Debian 12 and fetches JUCE 8 (Debian trixie's
+# source package) into a cache folder outside the repository. Safe to re-run:
+# packages are installed only when missing and JUCE is reused when present.
+#
+# Prints the JUCE tree's path on its last line of standard output.
+set -euo pipefail
+
+JUCE_VERSION="8.0.6"
+CACHE_ROOT="${DOD_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/dod-ovadod}"
+
+packages=(
+  build-essential cmake ninja-build pkg-config ccache git
+  libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev
+  libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
+  libflac-dev libvorbis-dev libogg-dev
+  fonts-dejavu-core libgtest-dev libbenchmark-dev
+  xvfb xauth dpkg-dev debian-archive-keyring
+  clang libclang-rt-14-dev alsa-utils
+)
+
+log() { printf '[setup] %s\n' "$*" >&2; }
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    log "installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >&2
+  fi
+}
+
+juce_tree_version() {
+  # Reads "project(JUCE VERSION x.y.z ...)" from the tree's top CMakeLists.txt.
+  sed -n 's/^project(JUCE VERSION \([0-9.]*\).*/\1/p' "$1/CMakeLists.txt" 2>/dev/null | head -n1
+}
+
+fetch_juce() {
+  local dest="$CACHE_ROOT/juce-$JUCE_VERSION"
+  if [ -f "$dest/CMakeLists.txt" ] && [ "$(juce_tree_version "$dest")" = "$JUCE_VERSION" ]; then
+    printf '%s\n' "$dest"
+    return
+  fi
+  log "fetching JUCE $JUCE_VERSION from Debian trixie's source package"
+  local apt_dir="$CACHE_ROOT/apt"
+  local work="$CACHE_ROOT/juce-src.tmp"
+  rm -rf "$work"
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$work"
+  cat > "$apt_dir/sources.list" <<SRC
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian trixie main
+SRC
+  local apt_opts=(
+    -o "Dir::Etc::sourcelist=$apt_dir/sources.list"
+    -o "Dir::Etc::sourceparts=-"
+    -o "Dir::State::Lists=$apt_dir/lists"
+    -o "Dir::Cache=$apt_dir/cache"
+    -o "APT::Get::List-Cleanup=0"
+  )
+  apt-get "${apt_opts[@]}" update -qq >&2
+  (cd "$work" && apt-get "${apt_opts[@]}" source "juce=$(apt-cache "${apt_opts[@]}" showsrc juce \
+      | sed -n 's/^Version: //p' | grep "^$JUCE_VERSION" | head -n1)" >&2)
+  local tree
+  tree=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name 'juce-*' | head -n1)
+  if [ -z "$tree" ] || [ "$(juce_tree_version "$tree")" != "$JUCE_VERSION" ]; then
+    log "error: the fetched JUCE tree is not version $JUCE_VERSION"
+    exit 1
+  fi
+  rm -rf "$dest"
+  mv "$tree" "$dest"
+  rm -rf "$work"
+  printf '%s\n' "$dest"
+}
+
+install_packages
+if [ -n "${JUCE_DIR:-}" ]; then
+  printf '%s\n' "$JUCE_DIR"
+else
+  fetch_juce
+fi

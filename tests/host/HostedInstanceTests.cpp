@@ -1,0 +1,77 @@
+// The plug-in as a host sees it through the framework's VST3 hosting.
+#include "HostFixture.h"
+
+#include <gtest/gtest.h>
+
+TEST (HostScan, ListsOneEffectWithItsIdentity)
+{
+    const auto d = host::describe();
+    EXPECT_EQ (d.name, "DOD OVADOD");
+    EXPECT_EQ (d.manufacturerName, "DIZ Azozo");
+    EXPECT_EQ (d.version, "0.1.0");
+    EXPECT_EQ (d.category, "Fx");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_FALSE (d.isInstrument);
+}
+
+TEST (HostedInstance, ParametersInHostOrderWithTheirDefaultTexts)
+{
+    auto instance = host::instantiate();
+    ASSERT_NE (instance, nullptr);
+
+    struct Expected { const char* name; const char* text; };
+    const Expected plugInOwn[] = {
+        { "Rate", "0.80 Hz" }, { "Depth", "4.0 ms" }, { "Feedback", "10%" }, { "Mix", "45%" }, { "Bypass", nullptr },
+    };
+
+    const auto& params = instance->getParameters();
+    ASSERT_GE (params.size(), 6);
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (params[i]->getName (64), plugInOwn[i].name);
+        if (plugInOwn[i].text != nullptr)
+            EXPECT_EQ (params[i]->getCurrentValueAsText(), plugInOwn[i].text);
+    }
+    EXPECT_EQ (params[4]->getValue(), 0.0f);
+
+    // The framework adds the host's own bypass after the plug-in's five.
+    EXPECT_EQ (params[5]->getName (64), "Bypass");
+    EXPECT_EQ (instance->getBypassParameter(), params[5]);
+}
+
+TEST (HostedInstance, AcceptsMatchingMonoOrStereoOnly)
+{
+    auto instance = host::instantiate();
+    ASSERT_NE (instance, nullptr);
+
+    using CS = juce::AudioChannelSet;
+    struct Case { CS in, out; bool accepted; };
+    const Case cases[] = {
+        { CS::stereo(), CS::stereo(), true },
+        { CS::mono(), CS::mono(), true },
+        { CS::mono(), CS::stereo(), false },
+        { CS::stereo(), CS::mono(), false },
+        { CS::create5point1(), CS::create5point1(), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((c.in.getDescription() + " -> " + c.out.getDescription()).toStdString());
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.accepted);
+    }
+}
+
+TEST (HostedInstance, SinglePrecisionNoLatencyNoTail)
+{
+    auto instance = host::instantiate();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_FALSE (instance->supportsDoublePrecisionProcessing());
+    EXPECT_EQ (instance->getLatencySamples(), 0);
+    EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_TRUE (instance->hasEditor());
+}
