@@ -1,0 +1,142 @@
+// Everything a host and the editor may do at the same time, run at once for a few seconds.
+// Built with ThreadSanitizer in CI, where any data race fails the run.
+#include "MessagePump.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+namespace
+{
+constexpr int blockSize = 256;
+constexpr double sampleRate = 48000.0;
+
+void fillNoise (juce::AudioBuffer<float>& buffer, std::mt19937& rng)
+{
+    std::uniform_real_distribution<float> dist (-0.8f, 0.8f);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, dist (rng));
+}
+
+juce::AudioBuffer<float> renderFixedInput (ChorusProcessor& p)
+{
+    std::mt19937 rng (2024);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> all (2, blockSize * 64);
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (int b = 0; b < 64; ++b)
+    {
+        fillNoise (block, rng);
+        p.processBlock (block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            all.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
+    }
+    return all;
+}
+
+void applyKnownSettings (ChorusProcessor& p)
+{
+    setPlain (p, "rate", 1.3f);
+    setPlain (p, "depth", 6.5f);
+    setPlain (p, "feedback", 35.0f);
+    setPlain (p, "mix", 60.0f);
+    setPlain (p, "bypass", 0.0f);
+}
+
+class Worker
+{
+public:
+    template <typename Fn>
+    Worker (std::atomic<bool>& stopFlag, Fn fn)
+        : thread ([&stopFlag, fn] { for (std::mt19937 rng (std::random_device {}()); ! stopFlag.load();) fn (rng); })
+    {
+    }
+    ~Worker() { thread.join(); }
+
+private:
+    std::thread thread;
+};
+}
+
+TEST (Stress, HostAndEditorThreadsRaceTheAudioThreadSafely)
+{
+    ChorusProcessor p;
+    p.prepareToPlay (sampleRate, blockSize);
+
+    juce::MemoryBlock savedState;
+    p.getStateInformation (savedState);
+
+    std::atomic<bool> stop { false };
+    std::atomic<long> blocksProcessed { 0 };
+    {
+        Worker audio (stop, [&] (std::mt19937& rng) {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            fillNoise (buffer, rng);
+            const juce::ScopedLock callbackLock (p.getCallbackLock()); // as the format wrapper does
+            p.processBlock (buffer, midi);
+            ++blocksProcessed;
+        });
+
+        Worker automation (stop, [&] (std::mt19937& rng) {
+            const char* ids[] = { "rate", "depth", "feedback", "mix", "bypass" };
+            auto* parameter = p.parameters.getParameter (ids[rng() % 5]);
+            parameter->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
+        });
+
+        Worker programs (stop, [&] (std::mt19937& rng) {
+            p.setCurrentProgram (static_cast<int> (rng() % 7) - 1);
+            juce::ignoreUnused (p.getCurrentProgram(), p.getProgramName (static_cast<int> (rng() % 5)));
+        });
+
+        Worker state (stop, [&] (std::mt19937&) {
+            juce::MemoryBlock block;
+            p.getStateInformation (block);
+            p.setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize()));
+        });
+
+        Worker meters (stop, [&] (std::mt19937&) {
+            volatile float sink = p.levels.inputPeak.load (std::memory_order_relaxed)
+                                + p.levels.outputPeak.load (std::memory_order_relaxed);
+            juce::ignoreUnused (sink);
+            std::this_thread::yield();
+        });
+
+        // This thread is the message thread: editors come and go, paint, and receive their messages.
+        const auto end = juce::Time::getMillisecondCounter() + 3000;
+        int editors = 0;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            juce::ignoreUnused (editor->createComponentSnapshot (editor->getLocalBounds()));
+            pumpMessages (20);
+            p.editorBeingDeleted (editor.get());
+            editor.reset();
+            ++editors;
+        }
+
+        stop = true;
+        EXPECT_GT (editors, 5);
+    }
+    pumpMessages (50);
+    EXPECT_GT (blocksProcessed.load(), 10);
+
+    // Whatever happened, the engine must come back exact: same settings and preparation give the
+    // output of a fresh instance.
+    ChorusProcessor fresh;
+    applyKnownSettings (p);
+    applyKnownSettings (fresh);
+    p.prepareToPlay (sampleRate, blockSize);
+    fresh.prepareToPlay (sampleRate, blockSize);
+
+    const auto survivor = renderFixedInput (p);
+    const auto reference = renderFixedInput (fresh);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < survivor.getNumSamples(); ++i)
+            ASSERT_EQ (survivor.getSample (ch, i), reference.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+}

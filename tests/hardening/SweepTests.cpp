@@ -1,0 +1,209 @@
+// Every sample rate, block size, parameter extreme and layout a host may throw at the engine,
+// and the awkward orders in which hosts call it.
+#include "ProcessorProbe.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+const double sampleRates[] = { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 };
+constexpr int announcedBlock = 512;
+const int blockSizes[] = { 0, 1, 2, 7, 64, 513, 4096, 4 * announcedBlock + 3 }; // the last one larger than announced
+
+struct Setting { const char* id; float value; };
+using Settings = std::vector<Setting>;
+
+// All parameters at once at minimum, default and maximum, then each one alone at its extremes.
+std::vector<Settings> parameterExtremes()
+{
+    const char* ids[] = { "rate", "depth", "feedback", "mix" };
+    const float mins[] = { 0.05f, 0.0f, 0.0f, 0.0f };
+    const float maxs[] = { 8.0f, 10.0f, 90.0f, 100.0f };
+
+    std::vector<Settings> sets { {}, {}, {} };
+    for (int i = 0; i < 4; ++i)
+    {
+        sets[0].push_back ({ ids[i], mins[i] });
+        sets[2].push_back ({ ids[i], maxs[i] });
+        sets.push_back ({ { ids[i], mins[i] } });
+        sets.push_back ({ { ids[i], maxs[i] } });
+    }
+    sets.push_back ({ { "bypass", 1.0f } });
+    return sets;
+}
+
+void fillNoise (juce::AudioBuffer<float>& buffer, std::mt19937& rng)
+{
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, dist (rng));
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+    return true;
+}
+
+void expectSaneLevels (const ChorusProcessor& p)
+{
+    for (auto level : { p.levels.inputPeak.load(), p.levels.outputPeak.load() })
+    {
+        EXPECT_TRUE (std::isfinite (level));
+        EXPECT_GE (level, 0.0f);
+    }
+}
+
+void setLayout (ChorusProcessor& p, const juce::AudioChannelSet& set)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    ASSERT_TRUE (p.setBusesLayout (layout));
+}
+}
+
+TEST (Sweep, EveryRateBlockSizeExtremeAndLayoutStaysFinite)
+{
+    std::mt19937 rng (1234);
+    juce::MidiBuffer midi;
+
+    for (const auto& set : { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() })
+    {
+        for (auto rate : sampleRates)
+        {
+            for (const auto& settings : parameterExtremes())
+            {
+                ChorusProcessor p;
+                setLayout (p, set);
+                for (const auto& s : settings)
+                    setPlain (p, s.id, s.value);
+                p.prepareToPlay (rate, announcedBlock);
+
+                for (auto blockSize : blockSizes)
+                {
+                    SCOPED_TRACE (testing::Message() << set.getDescription() << " " << rate << " Hz, block " << blockSize
+                                                     << ", " << settings.size() << " settings");
+                    juce::AudioBuffer<float> buffer (set.size(), blockSize);
+                    fillNoise (buffer, rng);
+                    p.processBlock (buffer, midi);
+                    ASSERT_TRUE (allFinite (buffer));
+                    expectSaneLevels (p);
+                }
+            }
+        }
+    }
+}
+
+// Every read position a tap can take is reached in a long enough sweep; AddressSanitizer turns a
+// read one past a line into a failure, so these runs are the bounds check at every rate.
+TEST (Sweep, LongRunsAtEveryRateKeepTapsInsideTheirLines)
+{
+    std::mt19937 rng (99);
+    juce::MidiBuffer midi;
+    for (auto rate : sampleRates)
+    {
+        for (auto depth : { 0.0f, 4.0f, 10.0f })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, depth " << depth);
+            ChorusProcessor p;
+            setPlain (p, "rate", 8.0f);
+            setPlain (p, "depth", depth);
+            setPlain (p, "feedback", 90.0f);
+            p.prepareToPlay (rate, 4096);
+
+            juce::AudioBuffer<float> buffer (2, 4096);
+            const auto blocks = static_cast<int> (rate * 2.0 / 4096.0) + 1; // two seconds
+            for (int b = 0; b < blocks; ++b)
+            {
+                fillNoise (buffer, rng);
+                p.processBlock (buffer, midi);
+                ASSERT_TRUE (allFinite (buffer));
+                ASSERT_GE (ChorusProcessorProbe::writeLeft (p), 0);
+                ASSERT_LT (ChorusProcessorProbe::writeLeft (p), (int) ChorusProcessorProbe::delayLeft (p).size());
+            }
+        }
+    }
+}
+
+TEST (HostOrder, BlockBeforeAnyPrepareToPlayPassesThrough)
+{
+    ChorusProcessor p;
+    juce::AudioBuffer<float> buffer (2, 256);
+    std::mt19937 rng (5);
+    fillNoise (buffer, rng);
+    juce::AudioBuffer<float> original (buffer);
+    juce::MidiBuffer midi;
+
+    p.processBlock (buffer, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i));
+    EXPECT_EQ (p.levels.inputPeak.load(), original.getMagnitude (0, 256));
+    EXPECT_EQ (p.levels.outputPeak.load(), p.levels.inputPeak.load());
+}
+
+TEST (HostOrder, NewRateMidSessionRestartsCleanly)
+{
+    // A processor that played at 44.1 kHz and is then prepared at 96 kHz must behave exactly like
+    // one that was only ever prepared at 96 kHz.
+    ChorusProcessor veteran, fresh;
+    juce::MidiBuffer midi;
+    std::mt19937 rng (7);
+
+    veteran.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int b = 0; b < 20; ++b)
+    {
+        fillNoise (buffer, rng);
+        veteran.processBlock (buffer, midi);
+    }
+
+    veteran.prepareToPlay (96000.0, 512);
+    fresh.prepareToPlay (96000.0, 512);
+
+    for (int b = 0; b < 40; ++b)
+    {
+        fillNoise (buffer, rng);
+        juce::AudioBuffer<float> copy (buffer);
+        veteran.processBlock (buffer, midi);
+        fresh.processBlock (copy, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), copy.getSample (ch, i)) << "block " << b;
+    }
+}
+
+TEST (HostOrder, ReleaseResourcesThenProcessingKeepsGoingWithTheOldLines)
+{
+    ChorusProcessor released, uninterrupted;
+    juce::MidiBuffer midi;
+    std::mt19937 rng (11);
+    released.prepareToPlay (48000.0, 256);
+    uninterrupted.prepareToPlay (48000.0, 256);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int b = 0; b < 30; ++b)
+    {
+        if (b == 10)
+            released.releaseResources();
+
+        fillNoise (buffer, rng);
+        juce::AudioBuffer<float> copy (buffer);
+        released.processBlock (buffer, midi);
+        uninterrupted.processBlock (copy, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), copy.getSample (ch, i)) << "block " << b;
+    }
+    EXPECT_EQ (ChorusProcessorProbe::delayLeft (released).size(), 1924u);
+}
