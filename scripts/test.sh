@@ -1,8 +1,26 @@
 #!/usr/bin/env bash
-# Sets everything up on a fresh Debian 12 machine, builds, and runs the whole test suite.
+# Sets everything up on a fresh Debian 12 machine, builds, and runs the whole test suite:
+# the release build's tests, then the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the concurrency stress test under ThreadSanitizer.
+# DOD_SKIP_SANITIZERS=1 runs the release stage only (a quick local loop).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
+stage() { printf '\n=== %s ===\n' "$*"; }
+
+stage "release build and tests"
 cmake --preset release
 cmake --build --preset release -j "$CMAKE_BUILD_PARALLEL_LEVEL"
 ctest --preset release
+
+if [ "${DOD_SKIP_SANITIZERS:-0}" != "1" ]; then
+  stage "AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite"
+  cmake --preset asan
+  cmake --build --preset asan -j "$CMAKE_BUILD_PARALLEL_LEVEL"
+  ctest --preset asan
+
+  stage "ThreadSanitizer: concurrency stress"
+  cmake --preset tsan
+  cmake --build --preset tsan -j "$CMAKE_BUILD_PARALLEL_LEVEL"
+  ctest --preset tsan
+fi
