@@ -27,7 +27,7 @@ void printPresetsAndParameters (PluginSession& session, std::ostream& out)
         out << "  (none)\n";
 
     out << "\nParameters (--set ID=VALUE):\n  "
-        << column ("ID", 10) << column ("Name", 10) << column ("Range", 20) << column ("Default", 8) << "\n";
+        << column ("ID", 10) << column ("Name", 10) << column ("Range", 20) << "Default\n";
     for (auto* parameter : Parameters::ownParameters (plugin))
     {
         const auto choices = Parameters::choiceTexts (*parameter);
