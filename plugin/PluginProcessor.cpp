@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "Params.h"
+#include "PluginEditor.h"
 #include "Presets.h"
 
 #include <cmath>
@@ -185,7 +186,7 @@ bool ChorusProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* ChorusProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ChorusEditor (*this);
 }
 
 bool ChorusProcessor::hasEditor() const { return true; }

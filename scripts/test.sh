@@ -6,6 +6,11 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
+# The editor's host-level tests open real windows: without a display, run under a virtual one.
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$repo_root/scripts/test.sh" "$@"
+fi
+
 stage() { printf '\n=== %s ===\n' "$*"; }
 
 stage "release build and tests"

@@ -1,0 +1,102 @@
+#include "PluginEditor.h"
+
+#include "Params.h"
+#include "Presets.h"
+#include "Theme.h"
+
+ChorusEditor::ChorusEditor (ChorusProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processorRef (p),
+      presetBox (juce::String()),
+      bypassButton ("BYPASS"),
+      inputMeter (p.levels, kiv::ui::MeterKind::Input, "IN"),
+      outputMeter (p.levels, kiv::ui::MeterKind::Output, "OUT")
+{
+    setLookAndFeel (&lookAndFeel);
+
+    auto& tree = processorRef.parameters;
+    rateKnob = std::make_unique<kiv::ui::LabeledKnob> (tree, Params::ID::rate, "RATE");
+    addAndMakeVisible (*rateKnob);
+    depthKnob = std::make_unique<kiv::ui::LabeledKnob> (tree, Params::ID::depth, "DEPTH");
+    addAndMakeVisible (*depthKnob);
+    feedbackKnob = std::make_unique<kiv::ui::LabeledKnob> (tree, Params::ID::feedback, "FDBK");
+    addAndMakeVisible (*feedbackKnob);
+    mixKnob = std::make_unique<kiv::ui::LabeledKnob> (tree, Params::ID::mix, "MIX");
+    addAndMakeVisible (*mixKnob);
+
+    addAndMakeVisible (presetBox);
+    presetBox.clear (juce::dontSendNotification);
+    const auto& presets = Presets::getFactoryPresets();
+    for (size_t i = 0; i < presets.size(); ++i)
+        presetBox.addItem (presets[i].name, static_cast<int> (i) + 1);
+
+    // Shown without calling back: opening the window must not re-apply the preset.
+    presetBox.setSelectedId (processorRef.getCurrentProgram() + 1, juce::dontSendNotification);
+    presetBox.onChange = [this] {
+        const auto id = presetBox.getSelectedId();
+        if (id > 0)
+            processorRef.setCurrentProgram (id - 1);
+    };
+
+    bypassButton.setClickingTogglesState (true);
+    addAndMakeVisible (bypassButton);
+    bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, Params::ID::bypass, bypassButton);
+
+    addAndMakeVisible (inputMeter);
+    addAndMakeVisible (outputMeter);
+
+    setSize (640, 400);
+}
+
+ChorusEditor::~ChorusEditor()
+{
+    // No child may refer to the look-and-feel while the members are torn down.
+    setLookAndFeel (nullptr);
+}
+
+void ChorusEditor::paint (juce::Graphics& g)
+{
+    const auto& t = kiv::ui::mutableTheme();
+    const auto width = static_cast<float> (getWidth());
+
+    g.fillAll (t.background);
+
+    g.setGradientFill (juce::ColourGradient (t.accent.withAlpha ((juce::uint8) 0x1F), width * 0.5f, 150.0f,
+                                             t.background.withAlpha ((juce::uint8) 0), width * 0.5f, 320.0f,
+                                             true));
+    g.fillRect (getLocalBounds());
+
+    g.setColour (t.accent);
+    g.setFont (kiv::ui::monoFont (t.textSizeXS + 1.0f, true));
+    g.drawText ("KIV", juce::Rectangle<float> (20.0f, 16.0f, 60.0f, 14.0f), juce::Justification::left, true);
+
+    g.setColour (t.text);
+    g.setFont (kiv::ui::sansFont (t.textSizeXL, true));
+    g.drawText ("CHORUS", juce::Rectangle<float> (20.0f, 28.0f, 360.0f, 30.0f), juce::Justification::left, true);
+
+    g.setColour (t.textFaint);
+    g.setFont (kiv::ui::sansFont (t.textSizeXS + 1.0f, false));
+    g.drawText ("Stereo chorus", juce::Rectangle<float> (20.0f, 58.0f, 360.0f, 16.0f), juce::Justification::left, true);
+}
+
+void ChorusEditor::resized()
+{
+    auto area = getLocalBounds().reduced (18);
+
+    auto header = area.removeFromTop (56);
+    header.removeFromLeft (180); // the painted brand, title and subtitle
+    bypassButton.setBounds (header.removeFromRight (88).reduced (4, 12));
+    presetBox.setBounds (header.removeFromRight (130).reduced (4, 14));
+
+    area.removeFromTop (6);
+
+    auto meters = area.removeFromRight (76).reduced (6, 10);
+    inputMeter.setBounds (meters.removeFromLeft (meters.getWidth() / 2).reduced (4, 0));
+    outputMeter.setBounds (meters.reduced (4, 0));
+
+    area.removeFromRight (8);
+
+    const auto cellWidth = area.getWidth() / 4;
+    for (auto* knob : { rateKnob.get(), depthKnob.get(), feedbackKnob.get(), mixKnob.get() })
+        knob->setBounds (area.removeFromLeft (cellWidth).reduced (8));
+}

@@ -1,0 +1,141 @@
+// The plug-in's editor as a host opens it: through the built bundle's VST3 view, in a real
+// window on a real X server, while the audio thread keeps processing.
+#include "HostFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+// Runs the event loop (X events, the plug-in's fd and timer callbacks, posted messages).
+void runEventLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+}
+
+juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    return state;
+}
+
+// The viewable X windows of 640 x 400 under window, at any depth: the plug-in's own window
+// and the host-side container that embeds it.
+int viewableEditorSizedWindows (::Display* display, ::Window window)
+{
+    int found = 0;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return 0;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, children[i], &attributes) != 0
+            && attributes.map_state == IsViewable && attributes.width == 640 && attributes.height == 400)
+            ++found;
+        found += viewableEditorSizedWindows (display, children[i]);
+    }
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
+struct AudioThread
+{
+    explicit AudioThread (juce::AudioPluginInstance& p) : instance (p)
+    {
+        thread = std::thread ([this] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            for (int n = 0; ! stop.load(); ++n)
+            {
+                for (int i = 0; i < 512; ++i)
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.setSample (ch, i, 0.5f * std::sin (0.03f * (float) (n * 512 + i)));
+                instance.processBlock (buffer, midi);
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+    }
+
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    juce::AudioPluginInstance& instance;
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+}
+
+TEST (HostedEditor, OpensInAWindowAndClosesRepeatedlyWhileAudioRuns)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "needs an X server (scripts/test.sh starts Xvfb)";
+
+    auto instance = host::instantiate (48000.0, 512);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+    const auto before = stateOf (*instance);
+
+    {
+        AudioThread audio (*instance);
+
+        for (int round = 0; round < 6; ++round)
+        {
+            SCOPED_TRACE (round);
+            std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+
+            auto window = std::make_unique<juce::DocumentWindow> ("DOD OVADOD", juce::Colours::black, 0, true);
+            window->setUsingNativeTitleBar (true);
+            window->setContentNonOwned (editor.get(), true);
+            window->setVisible (true);
+            runEventLoopFor (400);
+
+            EXPECT_TRUE (window->isOnDesktop());
+            EXPECT_TRUE (editor->isShowing());
+            EXPECT_EQ (editor->getWidth(), 640);
+            EXPECT_EQ (editor->getHeight(), 400);
+            EXPECT_EQ (instance->getActiveEditor(), editor.get());
+
+            auto* display = XOpenDisplay (nullptr);
+            ASSERT_NE (display, nullptr);
+            const auto peerWindow = (::Window) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+            EXPECT_GE (viewableEditorSizedWindows (display, peerWindow), 2) << "the plug-in's view is not embedded";
+            XCloseDisplay (display);
+
+            // Closed between two rounds of the event loop, never from inside one: the framework's
+            // VST3 hosting may still call into a view deleted during the round it is dispatching.
+            window->clearContentComponent();
+            window.reset();
+            editor.reset();
+            EXPECT_EQ (instance->getActiveEditor(), nullptr);
+            runEventLoopFor (100);
+        }
+
+        EXPECT_GT (audio.blocks.load(), 0);
+    }
+
+    instance->releaseResources();
+    EXPECT_EQ (stateOf (*instance), before);
+}

@@ -1,0 +1,153 @@
+// The level meter: its scale and ballistics, and what it draws.
+#include "MeterComponent.h"
+#include "PluginProcessor.h"
+#include "UiTestHelpers.h"
+
+#include <limits>
+
+using namespace kiv::ui;
+using kiv::ui::MeterProbe;
+using uitest::expectPixels;
+
+namespace
+{
+constexpr juce::uint32 transparent = 0x00000000, track = 0xFF26262B, secondary = 0xFF37B9A8,
+                       accent = 0xFFE8B24C, danger = 0xFFFF5C4D, textFaint = 0xFF6F6357;
+
+struct MeterFixture : ::testing::Test
+{
+    Levels levels;
+
+    std::unique_ptr<MeterComponent> make (MeterKind kind, const char* label = "IN")
+    {
+        auto meter = std::make_unique<MeterComponent> (levels, kind, label);
+        meter->setBounds (0, 0, 24, 282); // its size in the editor
+        return meter;
+    }
+
+    static void publish (std::atomic<float>& peak, float value) { peak.store (value, std::memory_order_relaxed); }
+};
+}
+
+TEST_F (MeterFixture, ReadsItsOwnPeakOnTheSixtyDecibelScale)
+{
+    struct Case { float level; float shown; };
+    const Case cases[] = {
+        { 1.0f, 1.0f },
+        { 4.0f, 1.0f },           // above full scale: a full bar
+        { 0.5f, 0.89966f },       // -6.02 dBFS
+        { 0.001f, 0.0f },         // -60 dBFS
+        { 0.0001f, 0.0f },        // below the scale
+        { 0.0f, 0.0f },
+        { -0.5f, 0.0f },
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.level);
+        auto input = make (MeterKind::Input);
+        auto output = make (MeterKind::Output);
+        publish (levels.inputPeak, c.level);
+        publish (levels.outputPeak, 0.0f);
+        input->timerCallback();
+        output->timerCallback();
+        EXPECT_NEAR (MeterProbe::shownLevel (*input), c.shown, 1e-4f);
+        EXPECT_EQ (MeterProbe::shownLevel (*output), 0.0f); // each meter reads only its own peak
+    }
+}
+
+TEST_F (MeterFixture, RisesAtOnceAndFallsByAFifthPerTick)
+{
+    auto meter = make (MeterKind::Output);
+    EXPECT_EQ (MeterProbe::shownLevel (*meter), 0.0f);
+    EXPECT_TRUE (meter->isTimerRunning());
+    EXPECT_EQ (meter->getTimerInterval(), 33);
+
+    publish (levels.outputPeak, 1.0f);
+    meter->timerCallback();
+    EXPECT_FLOAT_EQ (MeterProbe::shownLevel (*meter), 1.0f);
+
+    publish (levels.outputPeak, 0.0f);
+    for (const auto expected : { 0.8f, 0.64f, 0.512f, 0.4096f })
+    {
+        meter->timerCallback();
+        EXPECT_NEAR (MeterProbe::shownLevel (*meter), expected, 1e-6f);
+    }
+
+    publish (levels.outputPeak, 0.9f); // back up in one tick
+    meter->timerCallback();
+    EXPECT_NEAR (MeterProbe::shownLevel (*meter), (20.0f * std::log10 (0.9f) + 60.0f) / 60.0f, 1e-6f);
+}
+
+TEST_F (MeterFixture, TrackAndCaptionAreasInTheEditorsSize)
+{
+    auto meter = make (MeterKind::Input);
+    const auto image = uitest::render (*meter);
+
+    // Track: 20 x 263 at (2, 2); caption: the bottom 15 rows; nothing else is painted.
+    expectPixels (image, {
+        { "track, left column", 2, 130, track, 0 },
+        { "track, right column", 21, 130, track, 0 },
+        { "track, top row", 12, 2, track, 0 },
+        { "track, bottom row", 12, 264, track, 0 },
+        { "left of the track", 1, 130, transparent, 0 },
+        { "right of the track", 22, 130, transparent, 0 },
+        { "above the track", 12, 1, transparent, 0 },
+        { "below the track", 12, 265, transparent, 0 },
+    });
+
+    const auto caption = uitest::paintedArea (image.getClippedImage ({ 0, 267, 24, 15 }));
+    EXPECT_FALSE (caption.isEmpty());
+    EXPECT_TRUE (uitest::areaContains (image, { 0, 267, 24, 15 }, juce::Colour (textFaint), 8));
+    EXPECT_TRUE (uitest::paintedArea (image.getClippedImage ({ 0, 265, 24, 2 })).isEmpty());
+}
+
+TEST_F (MeterFixture, BarColourPerKindAndNearFullScale)
+{
+    struct Case { MeterKind kind; float shown; juce::uint32 barColour; };
+    const Case cases[] = {
+        { MeterKind::Input, 0.5f, secondary },
+        { MeterKind::Output, 0.5f, accent },
+        { MeterKind::Input, 0.92f, secondary }, // the threshold itself is drawn normal
+        { MeterKind::Output, 0.92f, accent },
+        { MeterKind::Input, 0.93f, danger },
+        { MeterKind::Output, 1.0f, danger },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.kind == MeterKind::Input ? "input " : "output ") + juce::String (c.shown));
+        auto meter = make (c.kind);
+        MeterProbe::shownLevel (*meter) = c.shown;
+        const auto image = uitest::render (*meter);
+
+        // The bar keeps the track's bottom edge and reaches up to 265 - 263 * shown.
+        const auto top = 265.0f - 263.0f * c.shown;
+        expectPixels (image, {
+            { "bar near the bottom", 12, 262, c.barColour, 0 },
+            { "bar just below its top", 12, (int) std::ceil (top) + 1, c.barColour, 0 },
+        });
+        if (c.shown < 1.0f)
+            expectPixels (image, { { "track above the bar", 12, (int) std::floor (top) - 2, track, 0 } });
+    }
+}
+
+TEST_F (MeterFixture, SilenceDrawsNoBar)
+{
+    auto meter = make (MeterKind::Output);
+    meter->timerCallback();
+    const auto image = uitest::render (*meter);
+    for (const auto y : { 4, 130, 260, 264 })
+        expectPixels (image, { { "empty track", 12, y, track, 0 } });
+}
+
+TEST_F (MeterFixture, TooSmallForATrack)
+{
+    struct Case { int width, height; };
+    for (const auto& c : { Case { 24, 19 }, Case { 4, 282 } })
+    {
+        auto meter = make (MeterKind::Input, "");
+        MeterProbe::shownLevel (*meter) = 1.0f;
+        meter->setSize (c.width, c.height);
+        EXPECT_TRUE (uitest::paintedArea (uitest::render (*meter)).isEmpty()) << c.width << " x " << c.height;
+    }
+}
