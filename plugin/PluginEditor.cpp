@@ -45,6 +45,10 @@ ChorusEditor::ChorusEditor (ChorusProcessor& p)
     addAndMakeVisible (inputMeter);
     addAndMakeVisible (outputMeter);
 
+    // The knobs built their value read-outs before they had a parent, so those still carry the
+    // framework's default outline and text colours; let every child pick up this look-and-feel.
+    sendLookAndFeelChange();
+
     setSize (640, 400);
 }
 

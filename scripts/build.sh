@@ -35,7 +35,8 @@ while read -r index name; do
 done
 
 # --- The editor picture --------------------------------------------------------------------------
-# Reserved: the editor picture tool writes "$demo_dir/editor.png" here.
+cmake --build --preset release -j "$CMAKE_BUILD_PARALLEL_LEVEL" --target dod_snapshot
+build/release/tools/snapshot/dod_snapshot "$demo_dir" > /dev/null
 
 echo "Demo: $demo_dir"
 ls -1 "$demo_dir"

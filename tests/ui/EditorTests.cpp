@@ -78,6 +78,21 @@ TEST (EditorPaint, BackgroundGlowTextsAndChildren)
     EXPECT_FALSE (uitest::areaContains (image, { 20, 16, 360, 58 }, juce::Colour (0xFF37B9A8), 40)) << "nothing else";
 }
 
+TEST (EditorPaint, KnobReadOutsHaveNoOutlineAndUseTheThemeText)
+{
+    ChorusProcessor processor;
+    OpenEditor editor (processor);
+    const auto image = uitest::render (*editor);
+
+    // The rate knob's read-out box: 72 x 16 at (47, 358), centred under the knob.
+    expectPixels (image, {
+        { "read-out top edge", 60, 358, 0xFF0C0C0E, 1 },
+        { "read-out left edge", 47, 366, 0xFF0C0C0E, 1 },
+        { "read-out bottom edge", 100, 373, 0xFF0C0C0E, 1 },
+    });
+    EXPECT_TRUE (uitest::areaContains (image, { 47, 358, 72, 16 }, juce::Colour (0xFFECEAE6), 12)) << "value text";
+}
+
 namespace
 {
 // Counts how often the processor's "rate" changes by host notification, which is once per
