@@ -1,5 +1,7 @@
 #include "StateReader.h"
 
+#include <cstring>
+
 // The same grammar and the same stream primitives as juce::ValueTree::readFromStream and
 // juce::var::readFromStream, so that strings, names and values come out exactly as the framework
 // builds them; only the bounds differ. Once a limit is reached the stream is moved to its end,
@@ -21,6 +23,14 @@ namespace
         binaryMarker = 8,
     };
 
+    // The framework writes a name back as the characters it decodes from it. Bytes that are not
+    // UTF-8 decode to a different length than they have, the name is written back cut short or
+    // unterminated, and everything saved after it would be read out of step.
+    bool writesBack (const juce::String& name)
+    {
+        return name.getNumBytesAsUTF8() == std::strlen (name.toRawUTF8());
+    }
+
     class Reader
     {
     public:
@@ -37,6 +47,11 @@ namespace
             const auto type = input.readString();
             if (type.isEmpty())
                 return {};
+            if (! writesBack (type))
+            {
+                stop();
+                return {};
+            }
 
             juce::ValueTree tree (type);
             ++entries;
@@ -54,7 +69,7 @@ namespace
                 if (name.isEmpty())
                     continue; // the framework reads no value here either
 
-                if (entries >= maxEntries)
+                if (entries >= maxEntries || ! writesBack (name))
                 {
                     stop();
                     return tree;
@@ -138,7 +153,7 @@ namespace
                         }
                         elements.add (readValue (depth + 1));
                     }
-                    return std::move (elements);
+                    return elements;
                 }
 
                 default:

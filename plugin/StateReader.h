@@ -10,7 +10,9 @@
 // binary value claims, loops over claimed counts after the data has run out, and recurses as deep
 // as the data nests. This reader never asks for more than the bytes that follow, stops a loop when
 // the data ends, and treats the rest of the block as missing once it reaches a nesting or entry
-// limit, so its memory and time stay proportional to the block and its stack stays shallow.
+// limit, so its memory and time stay proportional to the block and its stack stays shallow. It
+// also stops at a name that is not UTF-8, which the framework would accept but not save back
+// intact.
 namespace StateReader
 {
     // Far above anything this plug-in writes (a root and five parameter nodes, each with two
@@ -22,8 +24,9 @@ namespace StateReader
     {
         juce::ValueTree tree; // invalid when the block is empty or starts with an empty type name
 
-        // True when the block claimed more than it holds, nested deeper than maxDepth or held more
-        // than maxEntries, so the reader stopped short of what the framework's reader would do.
+        // True when the block claimed more than it holds, nested deeper than maxDepth, held more
+        // than maxEntries or a name that is not UTF-8, so the reader stopped short of what the
+        // framework's reader would do.
         bool limited = false;
     };
 

@@ -399,6 +399,30 @@ TEST (StateReader, HostileBlocksAreReadWithinBounds)
     }
 }
 
+TEST (StateReader, NameThatIsNotUtf8EndsTheBlockThere)
+{
+    // A lone lead byte: the framework reads it as a name but writes it back without its
+    // terminator, so a save would shift every node after it.
+    const auto block = Encoder().string ("PARAMETERS").count (0).count (3)
+        .paramNode ("depth", 9.0)
+        .string ("PARAM").count (1).string ("\xc0").doubleValue (1.0).count (0)
+        .paramNode ("mix", 20.0).bytes;
+
+    const auto result = StateReader::read (block.data(), block.size());
+    EXPECT_TRUE (result.limited);
+    ASSERT_EQ (result.tree.getNumChildren(), 2);
+    EXPECT_EQ (result.tree.getChild (1).getNumProperties(), 0);
+
+    ChorusProcessor p;
+    restore (p, block);
+    EXPECT_EQ (getPlain (p, Params::ID::depth), 9.0f);
+    EXPECT_EQ (getPlain (p, Params::ID::mix), 45.0f); // after the damage: left as it was
+    EXPECT_TRUE (stateChecks::savesReadableState (p));
+
+    const auto badType = Encoder().string ("\xc0\x80X").count (0).count (0).bytes; // an overlong zero
+    EXPECT_FALSE (StateReader::read (badType.data(), badType.size()).tree.isValid());
+}
+
 // Every input that ever crashed or misled the state fuzzer, kept as a file and replayed here.
 TEST (StateRegressions, EveryRecordedInputRestoresSafely)
 {
