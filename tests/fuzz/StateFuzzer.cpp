@@ -30,7 +30,14 @@ bool sameValues (ChorusProcessor& a, ChorusProcessor& b)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static juce::ScopedJuceInitialiser_GUI framework; // parameter trees want a message manager
+    // Parameter trees want a message manager. The fuzzer ends the process with exit(), so the
+    // framework is never shut down: its static teardown would race its own singletons.
+    juce::initialiseJuce_GUI();
+
+    // One instance that lives throughout keeps the framework's timer thread running, instead of
+    // starting and stopping it for every input.
+    static auto* const keepTimersRunning = new ChorusProcessor();
+    juce::ignoreUnused (keepTimersRunning);
     return 0;
 }
 
