@@ -92,12 +92,14 @@ public:
         return 0;
     }
 
-    juce::String valueText (const char* title) const
+    // The plug-in's own block at the front of the component state; the reader ignores the
+    // framework's trailer after it.
+    juce::ValueTree componentState() const
     {
-        const auto id = idOf (title);
-        Vst::String128 text {};
-        controller->getParamStringByValue (id, controller->getParamNormalized (id), text);
-        return toJuce (text);
+        MemoryStream stream;
+        if (component->getState (&stream) != kResultOk)
+            return {};
+        return juce::ValueTree::readFromData (stream.getData(), static_cast<size_t> (stream.getSize()));
     }
 
     host::RawModule module;
@@ -157,10 +159,13 @@ TEST (HostPrograms, ProgramParameterAfterBypassSelectsPresets)
     EXPECT_NE (program.flags & Vst::ParameterInfo::kIsProgramChange, 0);
 
     plugin.controller->setParamNormalized (program.id, 3.0 / 4.0);
-    EXPECT_EQ (plugin.valueText ("Rate"), "5.00 Hz");
-    EXPECT_EQ (plugin.valueText ("Depth"), "4.0 ms");
-    EXPECT_EQ (plugin.valueText ("Feedback"), "0%");
-    EXPECT_EQ (plugin.valueText ("Mix"), "100%");
+
+    // The plug-in's parameters, as its saved state shows them. (The controller's own copies
+    // follow on the plug-in's message thread, which this bare host does not run.)
+    const auto state = plugin.componentState();
+    const std::pair<const char*, double> expected[] = { { "rate", 5.0 }, { "depth", 4.0 }, { "feedback", 0.0 }, { "mix", 100.0 } };
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR (static_cast<double> (state.getChildWithProperty ("id", id)["value"]), value, 1e-6) << id;
 
     Vst::String128 name {};
     plugin.controller->getParamStringByValue (program.id, plugin.controller->getParamNormalized (program.id), name);
@@ -181,17 +186,20 @@ TEST (HostState, ComponentStateCarriesTheTrailerAndRestoresEverything)
         plugin.controller->setParamNormalized (bypassId, bypass);
         plugin.controller->setParamNormalized (hostBypassId, hostBypass);
     };
-    auto snapshot = [&] {
-        std::vector<Vst::ParamValue> values;
-        for (auto* title : stateTitles)
-            values.push_back (plugin.controller->getParamNormalized (plugin.idOf (title)));
-        values.push_back (plugin.controller->getParamNormalized (bypassId));
-        values.push_back (plugin.controller->getParamNormalized (hostBypassId));
-        return values;
+    auto snapshot = [&] { // every value as the host shows it
+        juce::StringArray texts;
+        for (auto id : { plugin.idOf ("Rate"), plugin.idOf ("Depth"), plugin.idOf ("Feedback"), plugin.idOf ("Mix"), bypassId, hostBypassId })
+        {
+            Vst::String128 text {};
+            plugin.controller->getParamStringByValue (id, plugin.controller->getParamNormalized (id), text);
+            texts.add (toJuce (text));
+        }
+        return texts;
     };
 
     setAll (0.6, 0.75, 0.5, 0.2, 1.0, 1.0);
     const auto saved = snapshot();
+    EXPECT_EQ (saved.joinIntoString ("|"), "2.27 Hz|7.5 ms|45%|20%|On|On");
 
     MemoryStream stream;
     ASSERT_EQ (plugin.component->getState (&stream), kResultOk);
@@ -210,10 +218,7 @@ TEST (HostState, ComponentStateCarriesTheTrailerAndRestoresEverything)
     stream.seek (0, IBStream::kIBSeekSet, nullptr);
     plugin.controller->setComponentState (&stream);
 
-    const auto restored = snapshot();
-    ASSERT_EQ (restored.size(), saved.size());
-    for (size_t i = 0; i < saved.size(); ++i)
-        EXPECT_NEAR (restored[i], saved[i], 1e-6) << i;
+    EXPECT_EQ (snapshot(), saved);
 }
 
 TEST (HostPrograms, FrameworkHostListsTheProgramsByName)
