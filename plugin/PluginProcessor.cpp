@@ -3,7 +3,9 @@
 #include "Params.h"
 #include "PluginEditor.h"
 #include "Presets.h"
+#include "StateReader.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -52,6 +54,56 @@ inline float readTap (const float* line, int length, int write, float delaySampl
         i0 -= length;
     const auto i1 = i0 + 1 < length ? i0 + 1 : 0;
     return (1.0f - frac) * line[i0] + frac * line[i1];
+}
+
+const juce::Identifier& idProperty()
+{
+    static const juce::Identifier id ("id");
+    return id;
+}
+
+const juce::Identifier& valueProperty()
+{
+    static const juce::Identifier value ("value");
+    return value;
+}
+
+// A "value" that is not a number passes through a parameter's clamping unchanged and would reach
+// the engine as NaN. A node holding one is restored as if it had no value: its parameter's default.
+void removeNonNumericValues (juce::ValueTree& state)
+{
+    for (auto child : state)
+        if (auto* v = child.getPropertyPointer (valueProperty()); v != nullptr && std::isnan (static_cast<double> (*v)))
+            child.removeProperty (valueProperty(), nullptr);
+}
+
+// A restore leaves a parameter that no node names as it is. The framework would append a bare node
+// for it and, seeing that node arrive, reset the parameter to its default; so the node is appended
+// here first, holding the current value, in the framework's own order (ascending IDs).
+void addNodesForUnnamedParameters (juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree)
+{
+    std::vector<juce::String> ids;
+    for (auto* parameter : tree.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ids.push_back (ranged->paramID);
+    std::sort (ids.begin(), ids.end());
+
+    const auto isNamed = [&state] (const juce::String& id) {
+        return std::any_of (state.begin(), state.end(), [&id] (const juce::ValueTree& child) {
+            return child[idProperty()].toString() == id; // the framework's own match
+        });
+    };
+
+    for (const auto& id : ids)
+    {
+        if (isNamed (id))
+            continue;
+
+        juce::ValueTree node ("PARAM");
+        node.setProperty (idProperty(), id, nullptr);
+        node.setProperty (valueProperty(), tree.getRawParameterValue (id)->load(), nullptr);
+        state.appendChild (node, nullptr);
+    }
 }
 }
 
@@ -231,9 +283,15 @@ void ChorusProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ChorusProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto tree = juce::ValueTree::readFromData (data, static_cast<size_t> (juce::jmax (0, sizeInBytes)));
-    if (tree.isValid())
-        parameters.replaceState (tree);
+    // Our own bounded reader, not juce::ValueTree::readFromData: a damaged project must not be able
+    // to exhaust memory or the stack (see StateReader.h).
+    auto state = StateReader::read (data, static_cast<size_t> (juce::jmax (0, sizeInBytes))).tree;
+    if (! state.isValid())
+        return;
+
+    removeNonNumericValues (state);
+    addNodesForUnnamedParameters (state, parameters);
+    parameters.replaceState (state);
 }
 
 bool ChorusProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

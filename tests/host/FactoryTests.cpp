@@ -1,5 +1,6 @@
 // The bundle's factory, read through the raw VST3 interfaces the way any host reads it.
 #include "HostFixture.h"
+#include "RawModule.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -9,45 +10,11 @@
 
 #include <array>
 #include <cstring>
-#include <dlfcn.h>
 
 namespace
 {
 using namespace Steinberg;
-
-class RawModule
-{
-public:
-    RawModule()
-    {
-        handle = dlopen (host::sharedObject().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            return;
-        using EntryFn = bool (*) (void*);
-        if (auto entry = reinterpret_cast<EntryFn> (dlsym (handle, "ModuleEntry")))
-            entered = entry (handle);
-        using FactoryFn = IPluginFactory* (*) ();
-        if (auto getFactory = reinterpret_cast<FactoryFn> (dlsym (handle, "GetPluginFactory")))
-            factory = getFactory();
-    }
-
-    ~RawModule()
-    {
-        if (factory != nullptr)
-            factory->release();
-        if (handle != nullptr)
-        {
-            using ExitFn = bool (*) ();
-            if (auto exit = reinterpret_cast<ExitFn> (dlsym (handle, "ModuleExit")); exit != nullptr && entered)
-                exit();
-            dlclose (handle);
-        }
-    }
-
-    void* handle = nullptr;
-    bool entered = false;
-    IPluginFactory* factory = nullptr;
-};
+using host::RawModule;
 
 using ClassId = std::array<unsigned char, 16>;
 

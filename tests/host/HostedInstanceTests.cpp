@@ -25,7 +25,7 @@ TEST (HostedInstance, ParametersInHostOrderWithTheirDefaultTexts)
     };
 
     const auto& params = instance->getParameters();
-    ASSERT_GE (params.size(), 6);
+    ASSERT_EQ (params.size(), 7);
     for (int i = 0; i < 5; ++i)
     {
         SCOPED_TRACE (i);
@@ -35,9 +35,10 @@ TEST (HostedInstance, ParametersInHostOrderWithTheirDefaultTexts)
     }
     EXPECT_EQ (params[4]->getValue(), 0.0f);
 
-    // The framework adds the host's own bypass after the plug-in's five.
+    // The framework adds the host's own bypass after the plug-in's five, then the program parameter.
     EXPECT_EQ (params[5]->getName (64), "Bypass");
     EXPECT_EQ (instance->getBypassParameter(), params[5]);
+    EXPECT_EQ (params[6]->getName (64), "Program");
 }
 
 TEST (HostedInstance, AcceptsMatchingMonoOrStereoOnly)

@@ -1,0 +1,71 @@
+// Feeds arbitrary bytes to a real processor's state restore and checks what it is left with.
+#include "StateChecks.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+[[noreturn]] void fail (const char* what)
+{
+    std::fprintf (stderr, "state fuzzer: %s\n", what);
+    std::abort();
+}
+
+bool sameValues (ChorusProcessor& a, ChorusProcessor& b)
+{
+    for (auto* parameter : a.getParameters())
+    {
+        const auto& id = dynamic_cast<juce::RangedAudioParameter&> (*parameter).paramID;
+        const auto difference = a.parameters.getRawParameterValue (id)->load() - b.parameters.getRawParameterValue (id)->load();
+        if (std::abs (difference) > 1.0e-4f) // an unsnapped default may come back snapped
+            return false;
+    }
+    return true;
+}
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // Parameter trees want a message manager. The fuzzer ends the process with exit(), so the
+    // framework is never shut down: its static teardown would race its own singletons.
+    juce::initialiseJuce_GUI();
+
+    // One instance that lives throughout keeps the framework's timer thread running, instead of
+    // starting and stopping it for every input.
+    static auto* const keepTimersRunning = new ChorusProcessor();
+    juce::ignoreUnused (keepTimersRunning);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+{
+    // Wherever the framework's own reader is safe to run, both readers build the same tree.
+    const auto ours = StateReader::read (data, size);
+    if (! ours.limited)
+    {
+        const auto theirs = juce::ValueTree::readFromData (data, size);
+        if (stateChecks::serialise (ours.tree) != stateChecks::serialise (theirs))
+            fail ("the reader disagrees with the framework's on a block within bounds");
+    }
+
+    ChorusProcessor processor;
+    processor.setStateInformation (data, static_cast<int> (size));
+    if (! stateChecks::parametersInRange (processor))
+        fail ("a parameter left its range");
+    if (! stateChecks::savesReadableState (processor))
+        fail ("the saved state does not read back");
+
+    // What it saves brings a new instance to the same values.
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    ChorusProcessor reloaded;
+    reloaded.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    if (! sameValues (processor, reloaded))
+        fail ("the saved state restores different values");
+
+    return 0;
+}

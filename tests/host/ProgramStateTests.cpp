@@ -1,0 +1,231 @@
+// Programs and saved state as a VST3 host sees them: the component and edit controller created
+// from the bundle's factory and connected to each other, then driven through the raw interfaces.
+#include "HostFixture.h"
+#include "RawModule.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstunits.h>
+#include <public.sdk/source/common/memorystream.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+using namespace Steinberg;
+
+juce::String toJuce (const Vst::String128 text)
+{
+    return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
+}
+
+// One plug-in instance as a host sets it up: component, its controller, and the two connected.
+class RawPlugin
+{
+public:
+    RawPlugin()
+    {
+        if (module.factory == nullptr)
+            return;
+
+        PClassInfo info {};
+        module.factory->getClassInfo (0, &info);
+        module.factory->createInstance (info.cid, Vst::IComponent_iid, reinterpret_cast<void**> (&component));
+        if (component == nullptr || component->initialize (nullptr) != kResultOk)
+            return;
+
+        TUID controllerId {};
+        component->getControllerClassId (controllerId);
+        module.factory->createInstance (controllerId, Vst::IEditController_iid, reinterpret_cast<void**> (&controller));
+        if (controller == nullptr || controller->initialize (nullptr) != kResultOk)
+            return;
+
+        component->queryInterface (Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&componentPoint));
+        controller->queryInterface (Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&controllerPoint));
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->connect (controllerPoint);
+            controllerPoint->connect (componentPoint);
+        }
+    }
+
+    ~RawPlugin()
+    {
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+        for (auto* point : { componentPoint, controllerPoint })
+            if (point != nullptr)
+                point->release();
+        if (controller != nullptr)
+        {
+            controller->terminate();
+            controller->release();
+        }
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+    }
+
+    bool ready() const { return controllerPoint != nullptr && componentPoint != nullptr; }
+
+    Vst::ParameterInfo parameter (int32 index) const
+    {
+        Vst::ParameterInfo info {};
+        controller->getParameterInfo (index, info);
+        return info;
+    }
+
+    Vst::ParamID idOf (const char* title) const
+    {
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+            if (toJuce (parameter (i).title) == title)
+                return parameter (i).id;
+        ADD_FAILURE() << "no parameter " << title;
+        return 0;
+    }
+
+    // The plug-in's own block at the front of the component state; the reader ignores the
+    // framework's trailer after it.
+    juce::ValueTree componentState() const
+    {
+        MemoryStream stream;
+        if (component->getState (&stream) != kResultOk)
+            return {};
+        return juce::ValueTree::readFromData (stream.getData(), static_cast<size_t> (stream.getSize()));
+    }
+
+    host::RawModule module;
+    Vst::IComponent* component = nullptr;
+    Vst::IEditController* controller = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+};
+
+const char* const programNames[] = { "Subtle", "Lush", "Wide", "Vibrato", "Shimmer" };
+const char* const stateTitles[] = { "Rate", "Depth", "Feedback", "Mix" };
+}
+
+TEST (HostPrograms, OneFactoryListUnderTheRootUnit)
+{
+    RawPlugin plugin;
+    ASSERT_TRUE (plugin.ready());
+
+    Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (plugin.controller->queryInterface (Vst::IUnitInfo_iid, reinterpret_cast<void**> (&units)), kResultOk);
+
+    ASSERT_EQ (units->getUnitCount(), 1);
+    Vst::UnitInfo unit {};
+    ASSERT_EQ (units->getUnitInfo (0, unit), kResultOk);
+    EXPECT_EQ (toJuce (unit.name), "Root Unit");
+    EXPECT_EQ (unit.id, Vst::kRootUnitId);
+
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), kResultOk);
+    EXPECT_EQ (toJuce (list.name), "Factory Presets");
+    EXPECT_EQ (unit.programListId, list.id);
+    ASSERT_EQ (list.programCount, 5);
+
+    for (int32 i = 0; i < 5; ++i)
+    {
+        Vst::String128 name {};
+        ASSERT_EQ (units->getProgramName (list.id, i, name), kResultOk);
+        EXPECT_EQ (toJuce (name), programNames[i]);
+    }
+    units->release();
+}
+
+TEST (HostPrograms, ProgramParameterAfterBypassSelectsPresets)
+{
+    RawPlugin plugin;
+    ASSERT_TRUE (plugin.ready());
+
+    ASSERT_EQ (plugin.controller->getParameterCount(), 7);
+    const auto bypass = plugin.parameter (5);
+    EXPECT_EQ (toJuce (bypass.title), "Bypass");
+    EXPECT_NE (bypass.flags & Vst::ParameterInfo::kIsBypass, 0);
+
+    const auto program = plugin.parameter (6);
+    EXPECT_EQ (toJuce (program.title), "Program");
+    EXPECT_EQ (program.stepCount, 4); // 0 to 4
+    EXPECT_NE (program.flags & Vst::ParameterInfo::kIsProgramChange, 0);
+
+    plugin.controller->setParamNormalized (program.id, 3.0 / 4.0);
+
+    // The plug-in's parameters, as its saved state shows them. (The controller's own copies
+    // follow on the plug-in's message thread, which this bare host does not run.)
+    const auto state = plugin.componentState();
+    const std::pair<const char*, double> expected[] = { { "rate", 5.0 }, { "depth", 4.0 }, { "feedback", 0.0 }, { "mix", 100.0 } };
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR (static_cast<double> (state.getChildWithProperty ("id", id)["value"]), value, 1e-6) << id;
+
+    Vst::String128 name {};
+    plugin.controller->getParamStringByValue (program.id, plugin.controller->getParamNormalized (program.id), name);
+    EXPECT_EQ (toJuce (name), "Vibrato");
+}
+
+TEST (HostState, ComponentStateCarriesTheTrailerAndRestoresEverything)
+{
+    RawPlugin plugin;
+    ASSERT_TRUE (plugin.ready());
+
+    const auto bypassId = plugin.parameter (4).id; // the plug-in's own switch
+    const auto hostBypassId = plugin.parameter (5).id;
+    auto setAll = [&] (double rate, double depth, double feedback, double mix, double bypass, double hostBypass) {
+        const double values[] = { rate, depth, feedback, mix };
+        for (int i = 0; i < 4; ++i)
+            plugin.controller->setParamNormalized (plugin.idOf (stateTitles[i]), values[i]);
+        plugin.controller->setParamNormalized (bypassId, bypass);
+        plugin.controller->setParamNormalized (hostBypassId, hostBypass);
+    };
+    auto snapshot = [&] { // every value as the host shows it
+        juce::StringArray texts;
+        for (auto id : { plugin.idOf ("Rate"), plugin.idOf ("Depth"), plugin.idOf ("Feedback"), plugin.idOf ("Mix"), bypassId, hostBypassId })
+        {
+            Vst::String128 text {};
+            plugin.controller->getParamStringByValue (id, plugin.controller->getParamNormalized (id), text);
+            texts.add (toJuce (text));
+        }
+        return texts;
+    };
+
+    setAll (0.6, 0.75, 0.5, 0.2, 1.0, 1.0);
+    const auto saved = snapshot();
+    EXPECT_EQ (saved.joinIntoString ("|"), "2.27 Hz|7.5 ms|45%|20%|On|On");
+
+    MemoryStream stream;
+    ASSERT_EQ (plugin.component->getState (&stream), kResultOk);
+    const juce::String trailer ("JUCEPrivateData");
+    const auto size = static_cast<size_t> (stream.getSize());
+    ASSERT_GT (size, 11u + trailer.length());
+    EXPECT_EQ (std::memcmp (stream.getData(), "PARAMETERS", 11), 0); // our block comes first
+    EXPECT_EQ (std::memcmp (stream.getData() + size - trailer.length(), trailer.toRawUTF8(), trailer.length()), 0);
+
+    setAll (0.1, 0.1, 0.1, 0.9, 0.0, 0.0);
+    ASSERT_NE (snapshot(), saved);
+
+    // As a host loads a project: the component first, then the controller.
+    stream.seek (0, IBStream::kIBSeekSet, nullptr);
+    ASSERT_EQ (plugin.component->setState (&stream), kResultOk);
+    stream.seek (0, IBStream::kIBSeekSet, nullptr);
+    plugin.controller->setComponentState (&stream);
+
+    EXPECT_EQ (snapshot(), saved);
+}
+
+TEST (HostPrograms, FrameworkHostListsTheProgramsByName)
+{
+    auto instance = host::instantiate();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_EQ (instance->getNumPrograms(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (instance->getProgramName (i), programNames[i]);
+}
