@@ -15,7 +15,7 @@ packages=(
   libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev
   fonts-dejavu-core libgtest-dev libbenchmark-dev
-  xvfb xauth dpkg-dev debian-archive-keyring
+  xvfb xauth dpkg-dev debian-archive-keyring file
   clang libclang-rt-14-dev alsa-utils
 )
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets everything up on a fresh Debian 12 machine, builds, and runs the whole test suite:
-# the release build's tests, then the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the concurrency stress test under ThreadSanitizer.
-# DOD_SKIP_SANITIZERS=1 runs the release stage only (a quick local loop).
+# Sets everything up on a fresh Debian 12 machine, builds, and runs the whole test suite: the
+# release build's tests; the same suite under AddressSanitizer and UndefinedBehaviorSanitizer;
+# the concurrency stress test under ThreadSanitizer; last the Debian package, installed, loaded
+# from /usr/lib/vst3 and removed again. DOD_SKIP_SANITIZERS=1 and DOD_SKIP_PACKAGE=1 leave those
+# stages out (a quick local loop).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
@@ -28,4 +29,9 @@ if [ "${DOD_SKIP_SANITIZERS:-0}" != "1" ]; then
   cmake --preset tsan
   cmake --build --preset tsan -j "$CMAKE_BUILD_PARALLEL_LEVEL"
   ctest --preset tsan
+fi
+
+if [ "${DOD_SKIP_PACKAGE:-0}" != "1" ]; then
+  stage "Debian package: build, install, load from /usr/lib/vst3, remove"
+  bash "$repo_root/scripts/package.sh" --check
 fi

@@ -2,17 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace host
 {
-juce::File sharedObject()
-{
-    return juce::File (DOD_VST3_BINARY);
-}
-
 juce::File bundle()
 {
+    // DOD_VST3_BUNDLE points the host-level tests at another copy, such as the one a package installed.
+    if (const auto* other = std::getenv ("DOD_VST3_BUNDLE"); other != nullptr && *other != 0)
+        return juce::File (other);
+
     // <bundle>/Contents/<arch>-linux/<name>.so
-    return sharedObject().getParentDirectory().getParentDirectory().getParentDirectory();
+    return juce::File (DOD_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+juce::File sharedObject()
+{
+    const auto built = juce::File (DOD_VST3_BINARY);
+    return bundle().getChildFile ("Contents").getChildFile (built.getParentDirectory().getFileName()).getChildFile (built.getFileName());
 }
 
 juce::PluginDescription describe()
