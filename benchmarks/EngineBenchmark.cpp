@@ -4,6 +4,7 @@
 
 #include "ChorusModel.h"
 #include "PluginProcessor.h"
+#include "VectorSine.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -155,7 +156,8 @@ public:
     {
         ConsoleReporter::Finalize();
         auto& out = GetOutputStream();
-        out << "\nCPU time per stereo frame at 48 kHz, and the ratio to the plain model\n";
+        out << "\nCPU time per stereo frame at 48 kHz, and the ratio to the plain model (the engine's sines: "
+            << VectorSine::name (VectorSine::chosenKernel()) << ")\n";
         for (const auto& [frames, byName] : results)
         {
             const auto model = byName.count ("Model") != 0 ? byName.at ("Model") : 0.0;

@@ -9,6 +9,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <ctime>
 #include <iostream>
 
 namespace
@@ -70,9 +71,11 @@ void reportFirstLoadAndFootprint()
 {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
+    const auto cpuStart = std::clock();
     auto first = create (describe());
     first->prepareToPlay (48000.0, 512);
     const auto loaded = Clock::now();
+    const auto cpuLoaded = std::clock();
 
     constexpr int extra = 16;
     const auto heapBefore = heapBytes();
@@ -87,7 +90,8 @@ void reportFirstLoadAndFootprint()
     const auto residentPerInstance = (residentBytes() - residentBefore) / extra;
 
     std::cout << "Load the bundle and create the first instance: "
-              << std::chrono::duration<double, std::milli> (loaded - start).count() << " ms\n"
+              << std::chrono::duration<double, std::milli> (loaded - start).count() << " ms ("
+              << 1000.0 * static_cast<double> (cpuLoaded - cpuStart) / CLOCKS_PER_SEC << " ms of CPU time, all threads)\n"
               << "Memory per further instance, prepared at 48 kHz: " << heapPerInstance / 1024.0 << " KiB of heap, "
               << residentPerInstance / 1024.0 << " KiB resident\n"
               << "Shipped shared object: " << sharedObject().getSize() / 1024.0 << " KiB (" << sharedObject().getFileName() << ")\n\n";

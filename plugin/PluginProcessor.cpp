@@ -1,16 +1,17 @@
 #include "PluginProcessor.h"
 
+#include "ChorusSteps.h"
 #include "Params.h"
 #include "PluginEditor.h"
 #include "Presets.h"
 #include "StateReader.h"
+#include "VectorSine.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
 constexpr double lineSeconds = 0.04; // 18 ms + 10 ms of sweep fits with room to spare
 
 std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& tree, const char* id)
@@ -25,35 +26,6 @@ size_t lineLengthFor (double rate)
     // Truncated toward zero; a nonsensical rate still gets a minimal, valid line.
     const auto samples = rate * lineSeconds;
     return (samples > 0.0 ? static_cast<size_t> (samples) : size_t { 0 }) + 4;
-}
-
-// A value that must never poison a delay line: one NaN or infinity recirculating through the
-// feedback path would silence the plug-in until the host prepares it again.
-inline float finiteOrZero (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
-
-inline float modulatorValue (double phase) noexcept
-{
-    return 0.5f + 0.5f * static_cast<float> (std::sin (twoPi * phase));
-}
-
-// Reads a line delaySamples behind the sample most recently written (write is already advanced),
-// by linear interpolation.
-inline float readTap (const float* line, int length, int write, float delaySamples) noexcept
-{
-    const auto delay = std::min (static_cast<float> (length - 2), std::max (1.0f, delaySamples));
-    auto position = static_cast<float> (write) - 1.0f - delay;
-    while (position < 0.0f)
-        position += static_cast<float> (length);
-
-    auto i0 = static_cast<int> (position);
-    const auto frac = position - static_cast<float> (i0);
-    if (i0 >= length) // the float sum above can round up to exactly length
-        i0 -= length;
-    const auto i1 = i0 + 1 < length ? i0 + 1 : 0;
-    return (1.0f - frac) * line[i0] + frac * line[i1];
 }
 
 const juce::Identifier& idProperty()
@@ -150,7 +122,7 @@ void ChorusProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const auto numSamples = buffer.getNumSamples();
 
     clearExtraOutputs (buffer);
-    levels.inputPeak.store (buffer.getMagnitude (0, numSamples), std::memory_order_relaxed);
+    levels.inputPeak.store (ChorusSteps::peakMagnitude (buffer), std::memory_order_relaxed);
 
     if (raw.bypass->load (std::memory_order_relaxed) < 0.5f)
     {
@@ -162,7 +134,7 @@ void ChorusProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             runChorus (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
     }
 
-    levels.outputPeak.store (buffer.getMagnitude (0, numSamples), std::memory_order_relaxed);
+    levels.outputPeak.store (ChorusSteps::peakMagnitude (buffer), std::memory_order_relaxed);
 }
 
 void ChorusProcessor::clearExtraOutputs (juce::AudioBuffer<float>& buffer) const
@@ -187,43 +159,30 @@ void ChorusProcessor::refreshBlockSettings()
 
 void ChorusProcessor::runChorus (float* left, float* right, int numSamples)
 {
+    using namespace ChorusSteps;
+
+    // Chunk by chunk: the modulator's phases first, then their sines several at a time, then the
+    // tap delays, then each channel's delay line.
+    alignas (64) double arguments[2 * chunkSize];
+    alignas (64) float delaySamples[2 * chunkSize];
+
     const auto lengthLeft = static_cast<int> (delayLeft.size());
     const auto lengthRight = static_cast<int> (delayRight.size());
+    const auto chunk = longestExactChunk (baseDelayMs, sampleRate, std::min (lengthLeft, lengthRight));
     auto phase = lfoPhase;
     auto wl = writeLeft;
     auto wr = writeRight;
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const auto p = phase;
-        phase += lfoIncrement;
-        if (phase >= 1.0)
-            phase -= 1.0;
+        const auto n = std::min (chunk, numSamples - start);
 
-        auto q = phase + 0.25;
-        if (q >= 1.0)
-            q -= 1.0;
+        phase = modulatorArguments (phase, lfoIncrement, arguments, n);
+        VectorSine::sinesToFloat (arguments, delaySamples, 2 * n);
+        tapDelays (delaySamples, 2 * n, depthMs, baseDelayMs, sampleRate);
 
-        const auto modLeft = modulatorValue (p);
-        const auto modRight = modulatorValue (q);
-        const auto delayLeftSamples = static_cast<float> ((static_cast<double> (modLeft * depthMs) + baseDelayMs) * 0.001 * sampleRate);
-        const auto delayRightSamples = static_cast<float> ((static_cast<double> (modRight * depthMs) + baseDelayMs) * 0.001 * sampleRate);
-
-        const auto inLeft = left[n];
-        const auto inRight = right[n];
-
-        delayLeft[(size_t) wl] = finiteOrZero (inLeft + feedbackAmount * lastWetLeft);
-        wl = wl + 1 < lengthLeft ? wl + 1 : 0;
-        delayRight[(size_t) wr] = finiteOrZero (inRight + feedbackAmount * lastWetRight);
-        wr = wr + 1 < lengthRight ? wr + 1 : 0;
-
-        const auto wetLeft = readTap (delayLeft.data(), lengthLeft, wl, delayLeftSamples);
-        const auto wetRight = readTap (delayRight.data(), lengthRight, wr, delayRightSamples);
-        lastWetLeft = finiteOrZero (wetLeft);
-        lastWetRight = finiteOrZero (wetRight);
-
-        left[n] = (1.0f - mixAmount) * inLeft + mixAmount * wetLeft;
-        right[n] = (1.0f - mixAmount) * inRight + mixAmount * wetRight;
+        wl = runLine (left + start, delayLeft.data(), lengthLeft, wl, delaySamples, n, lastWetLeft, feedbackAmount, mixAmount);
+        wr = runLine (right + start, delayRight.data(), lengthRight, wr, delaySamples + n, n, lastWetRight, feedbackAmount, mixAmount);
     }
 
     lfoPhase = phase;

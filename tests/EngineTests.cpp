@@ -1,4 +1,5 @@
 #include "ChorusModel.h"
+#include "ChorusSteps.h"
 #include "ProcessorProbe.h"
 #include "TestHelpers.h"
 
@@ -270,6 +271,39 @@ TEST (Engine, LevelsArePeaksOfTheBlockBeforeAndAfter)
     p.processBlock (buffer, midi);
     EXPECT_EQ (p.levels.inputPeak.load(), 0.0f);
     EXPECT_EQ (p.levels.outputPeak.load(), 0.25f); // sample 900 of the left, at 1764 = 740 here
+}
+
+// The peak is the framework's magnitude of the buffer, whatever the length (vector bodies and
+// tails) and wherever the loudest sample sits; NaN never becomes the peak, infinity does.
+TEST (Engine, PeakMagnitudeMatchesTheFrameworksAndPassesOverNaN)
+{
+    std::mt19937 rng (13);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (const int length : { 1, 3, 8, 17, 64, 100, 1027 })
+    {
+        for (const int loudest : { 0, length / 2, length - 1 })
+        {
+            SCOPED_TRACE (testing::Message() << length << " samples, loudest at " << loudest);
+            juce::AudioBuffer<float> buffer (2, length);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                    buffer.setSample (ch, i, dist (rng));
+            buffer.setSample (1, loudest, -0.875f);
+            EXPECT_EQ (ChorusSteps::peakMagnitude (buffer), buffer.getMagnitude (0, length));
+            EXPECT_EQ (ChorusSteps::peakMagnitude (buffer), 0.875f);
+
+            buffer.setSample (0, length - 1 - loudest, std::numeric_limits<float>::quiet_NaN());
+            EXPECT_EQ (ChorusSteps::peakMagnitude (buffer), 0.875f);
+            buffer.setSample (0, loudest, -std::numeric_limits<float>::infinity());
+            EXPECT_EQ (ChorusSteps::peakMagnitude (buffer), std::numeric_limits<float>::infinity());
+        }
+    }
+
+    juce::AudioBuffer<float> cleared (2, 16);
+    cleared.clear();
+    EXPECT_EQ (ChorusSteps::peakMagnitude (cleared), 0.0f);
+    juce::AudioBuffer<float> empty (2, 0);
+    EXPECT_EQ (ChorusSteps::peakMagnitude (empty), 0.0f);
 }
 
 // A block of no samples moves nothing but the per-block settings, and reads as silence.
