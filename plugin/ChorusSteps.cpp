@@ -8,8 +8,9 @@
 // The data-parallel steps are compiled twice on x86-64 and the right copy is picked when the
 // plug-in loads: once for any processor, once for processors with AVX2 (wider vectors, gathers,
 // a one-step integer maximum). Both copies do the same IEEE arithmetic in the same order; fused
-// multiply-add is never formed (-ffp-contract=off).
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+// multiply-add is never formed (-ffp-contract=off). ThreadSanitizer builds keep one copy: the
+// load-time resolver would run instrumented before the sanitizer's runtime is up.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && ! defined(__SANITIZE_THREAD__)
     #define DOD_ALSO_FOR_AVX2 __attribute__ ((target_clones ("avx2", "default")))
 #else
     #define DOD_ALSO_FOR_AVX2
