@@ -1,0 +1,24 @@
+-- Step 4, run by ardour7-lua once per file: opens the saved session, leaves one track audible,
+-- switches that track's DOD OVADOD on or off (Ardour's processor switch, as in the mixer strip)
+-- and exports the session range plus a tail. Saves nothing, so a run can be repeated.
+--
+-- Environment: OVADOD_SESSION_DIR, OVADOD_SESSION_NAME, OVADOD_OUT, and
+-- OVADOD_EXPORT (file name without .wav), OVADOD_TRACK (track name), OVADOD_PLUGIN ("on" or "off").
+
+local here = debug.getinfo (1, "S").source:match ("^@(.*/)") or "./"
+local C = dofile (here .. "common.lua")
+local name = C.env ("OVADOD_EXPORT")
+local track_name = C.env ("OVADOD_TRACK")
+local active = C.env ("OVADOD_PLUGIN") == "on"
+
+C.open_session ()
+local track = C.track (track_name)
+local insert = C.find_insert (track)
+if not insert then C.fail ("DOD OVADOD is not on " .. track_name) end
+if active then insert:activate () else insert:deactivate () end
+print (string.format ("%s: DOD OVADOD %s, I/O %d->%d, strict I/O %s", track_name, active and "on" or "off",
+	insert:input_streams ():n_audio (), insert:output_streams ():n_audio (), tostring (track:strict_io ())))
+C.solo (track_name)
+C.export (name, C.take_length (track) + C.TAIL)
+close_session ()
+if C.failures then os.exit (1) end
