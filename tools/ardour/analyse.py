@@ -2,7 +2,7 @@
 
 Usage: analyse.py OUT_DIR TAKE.wav
 
-OUT_DIR holds Ardour's exports and saved-parameters.txt (from mix.lua); TAKE.wav is the stereo
+OUT_DIR holds Ardour's exports and saved-Voice.txt (from mix.lua); TAKE.wav is the stereo
 track's left take file, the clip as Ardour plays it.
 
 The plug-in's modulator runs freely and Ardour starts an export a varying number of blocks after
@@ -58,11 +58,11 @@ def describe(name, wav):
 
 
 def saved_mix(out):
-    for line in open(os.path.join(out, "saved-parameters.txt")):
+    for line in open(os.path.join(out, "saved-Voice.txt")):
         _, label, value = line.rstrip("\n").split("\t")
         if label == "Mix":
             return float(value)
-    raise ValueError("no Mix in saved-parameters.txt")
+    raise ValueError("no Mix in saved-Voice.txt")
 
 
 def main():

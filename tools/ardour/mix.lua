@@ -1,7 +1,8 @@
 -- Step 3, run by ardour7-lua: opens the session with the clip on its takes, finds DOD OVADOD among
 -- the scanned plug-ins, inserts it on every track, lists its parameters and presets, loads a preset
--- and sets parameters on the stereo track, exports that track ("voice-chorus") and saves the
--- session with the settings the next steps expect back. One export per run: Ardour 7.3's
+-- and sets parameters on the stereo track "Voice", sets the same parameters without a preset on
+-- the stereo track "Plain", exports "Voice" ("voice-chorus") and saves the session with the
+-- settings the next steps expect back. One export per run: Ardour 7.3's
 -- interpreter corrupts its heap now and then around exports (also with no plug-in at all), and
 -- the fewer exports a run makes, the less often run.sh has to retry it.
 --
@@ -97,16 +98,24 @@ for route in Session:get_tracks ():iter () do
 	route:mute_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
 end
 
+-- The same settings, straight from the defaults, no preset.
+local plain = insert_on (C.track ("Plain"))
+C.control (plain, "Mix").control:set_value (C.normalised ("Mix", 100), PBD.GroupControlDisposition.NoGroup)
+C.control (plain, "Feedback").control:set_value (C.normalised ("Feedback", 40), PBD.GroupControlDisposition.NoGroup)
+sleep (0.5)
+
 -- The mono tracks keep the plug-in's defaults.
 insert_on (C.track ("Mono"))
 insert_on (C.track ("MonoFlex"))
 
 -- What the project should bring back.
-local notes = io.open (out .. "/saved-parameters.txt", "w")
-for _, c in ipairs (C.controls (insert)) do
-	notes:write (string.format ("%d\t%s\t%.9g\n", c.index, c.label, c.value))
+for track, i in pairs ({ Voice = insert, Plain = plain }) do
+	local notes = io.open (out .. "/saved-" .. track .. ".txt", "w")
+	for _, c in ipairs (C.controls (i)) do
+		notes:write (string.format ("%d\t%s\t%.9g\n", c.index, c.label, c.value))
+	end
+	notes:close ()
 end
-notes:close ()
 
 Session:save_state ("", false, false, false, false, false)
 print ("saved " .. Session:path () .. "/" .. Session:name () .. ".ardour")

@@ -1,5 +1,5 @@
--- Step 1, run by ardour7-lua: a new 48 kHz session with a stereo track "Voice" and two mono
--- tracks, "Mono" with strict I/O (what Ardour's add-track dialog makes by default) and "MonoFlex"
+-- Step 1, run by ardour7-lua: a new 48 kHz session with two stereo tracks, "Voice" and "Plain",
+-- and two mono tracks, "Mono" with strict I/O (what Ardour's add-track dialog makes by default) and "MonoFlex"
 -- without, each recording one take from the dummy backend's inputs. The takes are placeholders:
 -- place_clip.py then writes the clip into their files, since the headless interpreter has no
 -- file import (that lives in the editor).
@@ -38,7 +38,8 @@ local function add_track (inputs, track_name, first_capture, strict_io)
 	return track
 end
 
-local tracks = { add_track (2, "Voice", 1, true), add_track (1, "Mono", 3, true), add_track (1, "MonoFlex", 4, false) }
+local tracks = { add_track (2, "Voice", 1, true), add_track (2, "Plain", 5, true), add_track (1, "Mono", 3, true),
+	add_track (1, "MonoFlex", 4, false) }
 
 Session:maybe_enable_record (false)
 Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)

@@ -21,6 +21,7 @@ clip="${OVADOD_CLIP:-/usr/share/sounds/alsa/Front_Center.wav}"
 work="${OVADOD_WORK:-$(mktemp -d -t ovadod-ardour.XXXXXX)}"
 lua="${ARDOUR_LUA:-ardour7-lua}"
 attempts=4
+step_timeout=120 # seconds; a run normally takes under 5
 
 command -v "$lua" > /dev/null || { echo "$lua not found: apt-get install --no-install-recommends ardour" >&2; exit 2; }
 [ -d "$bundle" ] || { echo "no bundle at $bundle: run scripts/build.sh" >&2; exit 2; }
@@ -34,6 +35,8 @@ scanner="$ardour_lib/ardour-vst3-scanner"
 mkdir -p "$work/config/ardour7/export" "$work/cache" "$work/out" "$work/logs"
 work="$(cd "$work" && pwd)"
 export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+# Ardour looks for bundles in ~/.vst3 and the system folders, and in VST3_PATH.
+export VST3_PATH="$(cd "$(dirname "$bundle")" && pwd)${VST3_PATH:+:$VST3_PATH}"
 export OVADOD_SESSION_DIR="$work/session" OVADOD_SESSION_NAME="ovadod-try" OVADOD_OUT="$work/out"
 cp "$here"/export/* "$work/config/ardour7/export/"
 echo "work folder: $work"
@@ -51,8 +54,9 @@ run_step() {
     for try in $(seq "$attempts"); do
         $prepare
         started=$(date +%s%N)
-        "$@" > "$work/logs/$name.$try.log" 2>&1
+        timeout -k 5 "$step_timeout" "$@" > "$work/logs/$name.$try.log" 2>&1
         rc=$?
+        [ "$rc" -eq 124 ] && rc=$((128 + 15)) && echo "  (hung: stopped after $step_timeout s)"
         quiet < "$work/logs/$name.$try.log" | sed 's/^/  /'
         printf '%s: attempt %d exited %d%s after %d ms\n' "$name" "$try" "$rc" "$(signal_name "$rc")" \
             $((($(date +%s%N) - started) / 1000000))
