@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <filesystem>
 #include <unistd.h>
 
 extern char** environ;
@@ -15,8 +16,8 @@ namespace
 {
 std::string temporaryPath()
 {
-    char pattern[] = "/tmp/dod-render-XXXXXX";
-    const auto fd = mkstemp (pattern);
+    auto pattern = (std::filesystem::temp_directory_path() / "dod-render-XXXXXX").string();
+    const auto fd = mkstemp (pattern.data());
     if (fd >= 0)
         close (fd);
     return pattern;
