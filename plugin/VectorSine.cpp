@@ -82,8 +82,12 @@ void sse2Sines (const double* x, float* out, int count) noexcept
     }
 }
 
-    #pragma GCC push_options
-    #pragma GCC target("avx2,fma")
+    #if defined(__clang__)
+        #pragma clang attribute push (__attribute__ ((target ("avx2,fma"))), apply_to = function)
+    #else
+        #pragma GCC push_options
+        #pragma GCC target("avx2,fma")
+    #endif
 extern "C" __m256d _ZGVdN4v_sin (__m256d);
 
 void avx2Sines (const double* x, float* out, int count) noexcept
@@ -103,10 +107,18 @@ void avx2Sines (const double* x, float* out, int count) noexcept
         roundToFloat (x + start, s, out + start, n);
     }
 }
-    #pragma GCC pop_options
+    #if defined(__clang__)
+        #pragma clang attribute pop
+    #else
+        #pragma GCC pop_options
+    #endif
 
-    #pragma GCC push_options
-    #pragma GCC target("avx512f")
+    #if defined(__clang__)
+        #pragma clang attribute push (__attribute__ ((target ("avx512f"))), apply_to = function)
+    #else
+        #pragma GCC push_options
+        #pragma GCC target("avx512f")
+    #endif
 extern "C" __m512d _ZGVeN8v_sin (__m512d);
 
 void avx512Sines (const double* x, float* out, int count) noexcept
@@ -126,7 +138,11 @@ void avx512Sines (const double* x, float* out, int count) noexcept
         roundToFloat (x + start, s, out + start, n);
     }
 }
-    #pragma GCC pop_options
+    #if defined(__clang__)
+        #pragma clang attribute pop
+    #else
+        #pragma GCC pop_options
+    #endif
 #endif
 
 Kernel widestAvailable() noexcept
