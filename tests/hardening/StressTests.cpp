@@ -14,14 +14,6 @@ namespace
 constexpr int blockSize = 256;
 constexpr double sampleRate = 48000.0;
 
-void fillNoise (juce::AudioBuffer<float>& buffer, std::mt19937& rng)
-{
-    std::uniform_real_distribution<float> dist (-0.8f, 0.8f);
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, dist (rng));
-}
-
 juce::AudioBuffer<float> renderFixedInput (ChorusProcessor& p)
 {
     std::mt19937 rng (2024);
@@ -30,7 +22,7 @@ juce::AudioBuffer<float> renderFixedInput (ChorusProcessor& p)
     juce::AudioBuffer<float> block (2, blockSize);
     for (int b = 0; b < 64; ++b)
     {
-        fillNoise (block, rng);
+        fillNoise (block, rng, 0.8f);
         p.processBlock (block, midi);
         for (int ch = 0; ch < 2; ++ch)
             all.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
@@ -76,7 +68,7 @@ TEST (Stress, HostAndEditorThreadsRaceTheAudioThreadSafely)
         Worker audio (stop, [&] (std::mt19937& rng) {
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
-            fillNoise (buffer, rng);
+            fillNoise (buffer, rng, 0.8f);
             const juce::ScopedLock callbackLock (p.getCallbackLock()); // as the format wrapper does
             p.processBlock (buffer, midi);
             ++blocksProcessed;
@@ -136,7 +128,5 @@ TEST (Stress, HostAndEditorThreadsRaceTheAudioThreadSafely)
 
     const auto survivor = renderFixedInput (p);
     const auto reference = renderFixedInput (fresh);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < survivor.getNumSamples(); ++i)
-            ASSERT_EQ (survivor.getSample (ch, i), reference.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+    EXPECT_TRUE (identical (survivor, reference));
 }

@@ -36,14 +36,6 @@ std::vector<Settings> parameterExtremes()
     return sets;
 }
 
-void fillNoise (juce::AudioBuffer<float>& buffer, std::mt19937& rng)
-{
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, dist (rng));
-}
-
 bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -145,9 +137,7 @@ TEST (HostOrder, BlockBeforeAnyPrepareToPlayPassesThrough)
 
     p.processBlock (buffer, midi);
 
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i));
+    EXPECT_TRUE (identical (buffer, original));
     EXPECT_EQ (p.levels.inputPeak.load(), original.getMagnitude (0, 256));
     EXPECT_EQ (p.levels.outputPeak.load(), p.levels.inputPeak.load());
 }
@@ -177,9 +167,7 @@ TEST (HostOrder, NewRateMidSessionRestartsCleanly)
         juce::AudioBuffer<float> copy (buffer);
         veteran.processBlock (buffer, midi);
         fresh.processBlock (copy, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                ASSERT_EQ (buffer.getSample (ch, i), copy.getSample (ch, i)) << "block " << b;
+        ASSERT_TRUE (identical (buffer, copy)) << "block " << b;
     }
 }
 
@@ -201,9 +189,7 @@ TEST (HostOrder, ReleaseResourcesThenProcessingKeepsGoingWithTheOldLines)
         juce::AudioBuffer<float> copy (buffer);
         released.processBlock (buffer, midi);
         uninterrupted.processBlock (copy, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                ASSERT_EQ (buffer.getSample (ch, i), copy.getSample (ch, i)) << "block " << b;
+        ASSERT_TRUE (identical (buffer, copy)) << "block " << b;
     }
     EXPECT_EQ (ChorusProcessorProbe::delayLeft (released).size(), 1924u);
 }

@@ -1,6 +1,7 @@
 // The plug-in's editor as a host opens it: through the built bundle's VST3 view, in a real
 // window on a real X server, while the audio thread keeps processing.
 #include "HostFixture.h"
+#include "MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +11,8 @@
 #include <cmath>
 #include <thread>
 
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-// Runs the event loop (X events, the plug-in's fd and timer callbacks, posted messages).
-void runEventLoopFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-}
-
 juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
 {
     juce::MemoryBlock state;
@@ -110,7 +97,7 @@ TEST (HostedEditor, OpensInAWindowAndClosesRepeatedlyWhileAudioRuns)
             window->setUsingNativeTitleBar (true);
             window->setContentNonOwned (editor.get(), true);
             window->setVisible (true);
-            runEventLoopFor (400);
+            pumpMessages (400);
 
             EXPECT_TRUE (window->isOnDesktop());
             EXPECT_TRUE (editor->isShowing());
@@ -130,7 +117,7 @@ TEST (HostedEditor, OpensInAWindowAndClosesRepeatedlyWhileAudioRuns)
             window.reset();
             editor.reset();
             EXPECT_EQ (instance->getActiveEditor(), nullptr);
-            runEventLoopFor (100);
+            pumpMessages (100);
         }
 
         EXPECT_GT (audio.blocks.load(), 0);

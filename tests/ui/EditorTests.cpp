@@ -128,7 +128,7 @@ TEST (EditorPresets, SelectorShowsTheCurrentProgramWithoutCallingBack)
 
     OpenEditor editor (processor);
     auto& box = childAt<juce::ComboBox> (*editor, child::presetBox);
-    uitest::pumpMessages();
+    pumpPendingMessages();
 
     EXPECT_EQ (box.getNumItems(), 5);
     const char* names[] = { "Subtle", "Lush", "Wide", "Vibrato", "Shimmer" };
@@ -144,7 +144,7 @@ TEST (EditorPresets, SelectorShowsTheCurrentProgramWithoutCallingBack)
 
     // A host's program change while the window is open shows only in the next window.
     processor.setCurrentProgram (4);
-    uitest::pumpMessages();
+    pumpPendingMessages();
     EXPECT_EQ (box.getText(), "Wide");
 }
 
@@ -157,7 +157,7 @@ TEST (EditorPresets, PickingAPresetAppliesItOnceAndMovesTheKnobs)
     RateChanges changes (processor);
 
     box.setSelectedId (2); // what picking "Lush" from the menu does
-    uitest::pumpMessages();
+    pumpPendingMessages();
     EXPECT_EQ (changes.count, 1);
     EXPECT_EQ (processor.getCurrentProgram(), 1);
     EXPECT_NEAR (knobValue (*editor, child::rateKnob), 0.9, 1e-6);
@@ -170,15 +170,15 @@ TEST (EditorPresets, PickingAPresetAppliesItOnceAndMovesTheKnobs)
     setPlain (processor, "rate", 4.0f);
     changes.count = 0;
     box.setSelectedId (2);
-    uitest::pumpMessages();
+    pumpPendingMessages();
     EXPECT_EQ (changes.count, 0);
     EXPECT_FLOAT_EQ (getPlain (processor, "rate"), 4.0f);
 
     // Another preset and back again re-applies it.
     box.setSelectedId (4);
-    uitest::pumpMessages();
+    pumpPendingMessages();
     box.setSelectedId (2);
-    uitest::pumpMessages();
+    pumpPendingMessages();
     EXPECT_EQ (changes.count, 2);
     EXPECT_NEAR (knobValue (*editor, child::rateKnob), 0.9, 1e-6);
 }
@@ -191,19 +191,19 @@ TEST (EditorBypass, ButtonAndParameterFollowEachOther)
     EXPECT_FALSE (button.getToggleState());
 
     button.triggerClick();
-    uitest::pumpMessages();
+    pumpPendingMessages();
     EXPECT_EQ (getPlain (processor, "bypass"), 1.0f);
     EXPECT_TRUE (button.getToggleState());
 
     button.triggerClick();
-    uitest::pumpMessages();
+    pumpPendingMessages();
     EXPECT_EQ (getPlain (processor, "bypass"), 0.0f);
     EXPECT_FALSE (button.getToggleState());
 
     // Host automation, from a thread of the host's own.
     std::thread host ([&] { setPlain (processor, "bypass", 1.0f); });
     host.join();
-    uitest::pumpMessages();
+    pumpPendingMessages();
     EXPECT_TRUE (button.getToggleState());
 
     setPlain (processor, "bypass", 0.0f);
@@ -274,7 +274,7 @@ TEST (EditorLifecycle, OpenAndCloseManyTimesWhileAudioRuns)
         output.timerCallback();
         if (i % 25 == 0)
             uitest::render (*editor);
-        uitest::pumpMessages();
+        pumpPendingMessages();
     }
 
     stop = true;
@@ -284,7 +284,7 @@ TEST (EditorLifecycle, OpenAndCloseManyTimesWhileAudioRuns)
     // Nothing of the editors is left: no active editor, no timer to call, no leaked memory.
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
     juce::Timer::callPendingTimersSynchronously();
-    uitest::pumpMessages();
+    pumpPendingMessages();
     if (leakCheck != nullptr)
         EXPECT_EQ (leakCheck(), 0) << "leaks after opening and closing the editor";
 

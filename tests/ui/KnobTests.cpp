@@ -273,7 +273,7 @@ TEST_F (KnobFixture, TypingIntoTheReadOutSetsTheParameter)
         ASSERT_NE (typing, nullptr);
         typing->setText (c.typed, false);
         typing->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        uitest::pumpMessages(); // the editor reports the return key asynchronously
+        pumpPendingMessages(); // the editor reports the return key asynchronously
 
         EXPECT_NEAR (getPlain (processor, c.id), c.plain, 1e-4f);
         EXPECT_EQ (readOut().getText(), c.shown);

@@ -1,15 +1,11 @@
 #pragma once
 
+#include "MessagePump.h"
 #include "MeterComponent.h"
 #include "PluginEditor.h"
 
 #include <gtest/gtest.h>
 
-namespace juce::detail
-{
-// The framework's own Linux message pump (what its plug-in wrappers use between host calls).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace kiv::ui
 {
@@ -22,13 +18,6 @@ struct MeterProbe
 
 namespace uitest
 {
-// Delivers every message already posted to the message thread (async updates, button clicks).
-inline void pumpMessages()
-{
-    for (int i = 0; i < 1000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
 
 inline juce::Image render (juce::Component& component)
 {
