@@ -13,22 +13,21 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 stage() { printf '\n=== %s ===\n' "$*"; }
+configure_build_test() {
+  cmake --preset "$1"
+  cmake --build --preset "$1" -j "$CMAKE_BUILD_PARALLEL_LEVEL"
+  ctest --preset "$1"
+}
 
 stage "release build and tests"
-cmake --preset release
-cmake --build --preset release -j "$CMAKE_BUILD_PARALLEL_LEVEL"
-ctest --preset release
+configure_build_test release
 
 if [ "${DOD_SKIP_SANITIZERS:-0}" != "1" ]; then
   stage "AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite"
-  cmake --preset asan
-  cmake --build --preset asan -j "$CMAKE_BUILD_PARALLEL_LEVEL"
-  ctest --preset asan
+  configure_build_test asan
 
   stage "ThreadSanitizer: concurrency stress"
-  cmake --preset tsan
-  cmake --build --preset tsan -j "$CMAKE_BUILD_PARALLEL_LEVEL"
-  ctest --preset tsan
+  configure_build_test tsan
 fi
 
 if [ "${DOD_SKIP_PACKAGE:-0}" != "1" ]; then
