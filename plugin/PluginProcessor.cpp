@@ -40,13 +40,24 @@ const juce::Identifier& valueProperty()
     return value;
 }
 
-// A "value" that is not a number passes through a parameter's clamping unchanged and would reach
-// the engine as NaN. A node holding one is restored as if it had no value: its parameter's default.
-void removeNonNumericValues (juce::ValueTree& state)
+// Every "value" is restored as the number it reads as. A text value stays in the tree otherwise and
+// is saved back as text; one that is not UTF-8 is saved back altered and reads as another number
+// on the next load. A value that reads as no number at all (NaN) would pass a parameter's clamping
+// and reach the engine, so its node is restored as if it had no value: the parameter's default.
+void normaliseValues (juce::ValueTree& state)
 {
     for (auto child : state)
-        if (auto* v = child.getPropertyPointer (valueProperty()); v != nullptr && std::isnan (static_cast<double> (*v)))
+    {
+        const auto* value = child.getPropertyPointer (valueProperty());
+        if (value == nullptr)
+            continue;
+
+        const auto number = static_cast<double> (*value);
+        if (std::isnan (number))
             child.removeProperty (valueProperty(), nullptr);
+        else if (! value->isDouble())
+            child.setProperty (valueProperty(), number, nullptr);
+    }
 }
 
 // A restore leaves a parameter that no node names as it is. The framework would append a bare node
@@ -248,7 +259,7 @@ void ChorusProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! state.isValid())
         return;
 
-    removeNonNumericValues (state);
+    normaliseValues (state);
     addNodesForUnnamedParameters (state, parameters);
     parameters.replaceState (state);
 }

@@ -440,5 +440,13 @@ TEST (StateRegressions, EveryRecordedInputRestoresSafely)
         p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
         EXPECT_TRUE (stateChecks::parametersInRange (p));
         EXPECT_TRUE (stateChecks::savesReadableState (p));
+
+        // What it saves brings a new instance to the same values.
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        ChorusProcessor reloaded;
+        reloaded.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        for (const auto* id : { "rate", "depth", "feedback", "mix", "bypass" })
+            EXPECT_EQ (getPlain (p, id), getPlain (reloaded, id)) << id;
     }
 }
