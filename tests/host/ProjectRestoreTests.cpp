@@ -27,6 +27,16 @@ struct Project
     std::map<std::string, double> plain; // what the plug-in held, to compare against
 };
 
+// A value as the host keeps it, normalised by the plug-in's own text conversion.
+Vst::ParamValue normalisedFromText (RawPlugin& plugin, Vst::ParamID id, const juce::String& text)
+{
+    Vst::String128 utf16 {};
+    text.copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (utf16), sizeof (utf16));
+    Vst::ParamValue normalised = -1.0;
+    EXPECT_EQ (plugin.controller->getParamValueByString (id, utf16, normalised), kResultOk) << text;
+    return normalised;
+}
+
 Project save (RawPlugin& plugin)
 {
     Project project;
@@ -38,7 +48,7 @@ Project save (RawPlugin& plugin)
         const auto plain = plugin.plainValue (ids[i]);
         const auto id = plugin.idOf (titles[i]);
         project.plain[ids[i]] = plain;
-        project.values[id] = plugin.controller->plainParamToNormalized (id, plain);
+        project.values[id] = normalisedFromText (plugin, id, juce::String (plain));
     }
     return project;
 }
