@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "Levels.h"
 
-struct Levels;
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace kiv::ui
 {

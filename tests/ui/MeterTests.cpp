@@ -1,6 +1,6 @@
 // The level meter: its scale and ballistics, and what it draws.
+#include "Levels.h"
 #include "MeterComponent.h"
-#include "PluginProcessor.h"
 #include "UiTestHelpers.h"
 
 #include <limits>
