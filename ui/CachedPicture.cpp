@@ -27,8 +27,9 @@ void CachedPicture::draw (juce::Graphics& g, int width, int height, const Painte
     if (image.isNull() || ! juce::exactlyEqual (scale, imageScale) || width != imageWidth || height != imageHeight)
     {
         // Drawn through the same transform as the context it will be copied into, so the
-        // gradients and glyphs land on the same device pixels as they would directly.
-        image = juce::Image (juce::Image::ARGB, juce::roundToInt (pixelWidth), juce::roundToInt (pixelHeight), true,
+        // gradients and glyphs land on the same device pixels as they would directly. Opaque, so
+        // that the copy is a plain copy rather than a blend.
+        image = juce::Image (juce::Image::RGB, juce::roundToInt (pixelWidth), juce::roundToInt (pixelHeight), true,
                              juce::SoftwareImageType());
         juce::Graphics picture (image);
         picture.addTransform (juce::AffineTransform::scale (scale));
