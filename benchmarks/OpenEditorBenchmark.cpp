@@ -5,6 +5,7 @@
 // it; it is reported beside the host's.
 //
 //   dod_bench_open_editor [--span=SECONDS] [benchmark flags]   (span: 10 s unless given)
+//   DOD_VST3_BUNDLE=<path to a .vst3> dod_bench_open_editor      (another build, to compare)
 #include "CpuTime.h"
 #include "PacedAudio.h"
 #include "PinnedFonts.h"
@@ -23,8 +24,10 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-double spanSeconds = 10.0;
-pid_t xServer = -1;
+double spanSeconds = 10.0; // with the editor open, and as much with it closed
+constexpr int turns = 5;
+constexpr double settleSeconds = 1.0;
+pid_t xServerProcess = -1;
 
 void onMessageThread (const std::function<void()>& job)
 {
@@ -43,8 +46,12 @@ void wait (double seconds)
 
 std::unique_ptr<juce::AudioPluginInstance> instantiate()
 {
+    // DOD_VST3_BUNDLE measures another copy, such as another build's; by default this build's
     // <bundle>/Contents/<arch>-linux/<name>.so
-    const auto bundle = juce::File (DOD_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+    const auto* other = std::getenv ("DOD_VST3_BUNDLE");
+    const auto bundle = other != nullptr && *other != 0
+                            ? juce::File (other)
+                            : juce::File (DOD_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile (found, bundle.getFullPathName());
@@ -76,22 +83,30 @@ struct EditorWindow
     juce::DocumentWindow window;
 };
 
-// Shares of one core over one span.
+// Shares of one core.
 struct Usage
 {
     double host = 0.0, xServer = 0.0;
 };
 
-Usage measureSpan()
+// CPU seconds spent over one stretch of wall-clock time.
+struct Spent
 {
-    const auto start = std::chrono::steady_clock::now();
-    const auto host = cpu::ofThisProcess();
-    const auto x = cpu::ofProcess (xServer);
-    wait (spanSeconds);
-    const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    return { 100.0 * (cpu::ofThisProcess() - host) / elapsed, 100.0 * (cpu::ofProcess (xServer) - x) / elapsed };
-}
+    double host = 0.0, xServer = 0.0, wall = 0.0;
 
+    void add (double seconds)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto hostBefore = cpu::ofThisProcess();
+        const auto xBefore = cpu::ofProcess (xServerProcess);
+        wait (seconds);
+        host += cpu::ofThisProcess() - hostBefore;
+        xServer += cpu::ofProcess (xServerProcess) - xBefore;
+        wall += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    Usage share() const { return { 100.0 * host / wall, 100.0 * xServer / wall }; }
+};
 void openEditorCost (benchmark::State& state)
 {
     const auto kind = static_cast<signals::Kind> (state.range (0));
@@ -107,22 +122,30 @@ void openEditorCost (benchmark::State& state)
 
     {
         PacedAudio audio (*instance, signals::makeLoop (kind, sampleRate), sampleRate);
-        wait (1.0);
+        wait (settleSeconds);
 
         for (auto _ : state)
         {
-            const auto closed = measureSpan();
+            // The span in turns of closed and open, so that a change in the machine's load
+            // falls on both sides alike; the settling after each open and close is not counted.
+            Spent closed, open;
+            const auto turn = spanSeconds / turns;
+            for (int i = 0; i < turns; ++i)
+            {
+                closed.add (turn);
 
-            std::unique_ptr<EditorWindow> window;
-            onMessageThread ([&] { window = std::make_unique<EditorWindow> (*instance); });
-            wait (2.0); // first paints, fonts, the window manager's dance
-            const auto open = measureSpan();
-            onMessageThread ([&] { window.reset(); });
+                std::unique_ptr<EditorWindow> window;
+                onMessageThread ([&] { window = std::make_unique<EditorWindow> (*instance); });
+                wait (settleSeconds); // first paints, fonts, the window manager's dance
+                open.add (turn);
+                onMessageThread ([&] { window.reset(); });
+                wait (settleSeconds);
+            }
 
-            state.SetIterationTime (spanSeconds);
-            state.counters["host_closed_pct"] = closed.host;
-            state.counters["editor_adds_pct"] = open.host - closed.host;
-            state.counters["xserver_adds_pct"] = open.xServer - closed.xServer;
+            state.SetIterationTime (open.wall);
+            state.counters["host_closed_pct"] = closed.share().host;
+            state.counters["editor_adds_pct"] = open.share().host - closed.share().host;
+            state.counters["xserver_adds_pct"] = open.share().xServer - closed.share().xServer;
         }
     }
 
@@ -177,7 +200,7 @@ int main (int argc, char** argv)
         std::cerr << "dod_bench_open_editor: could not start Xvfb\n";
         return 1;
     }
-    xServer = x.processId();
+    xServerProcess = x.processId();
     setenv ("DISPLAY", x.displayName().c_str(), 1);
     pinDejaVuFonts();
 
