@@ -6,6 +6,7 @@
 #include "FileRenderer.h"
 #include "PluginSession.h"
 #include "Report.h"
+#include "SignalCleanup.h"
 
 #include <iostream>
 
@@ -18,10 +19,16 @@ void run (const CommandLine& commandLine)
         std::cout << helpText();
         return;
     }
+    if (commandLine.action == CommandLine::Action::version)
+    {
+        std::cout << "ovadod-render " DOD_VERSION "\n";
+        return;
+    }
 
     PluginSession session (commandLine.pluginPath.isNotEmpty()
                                ? juce::File::getCurrentWorkingDirectory().getChildFile (commandLine.pluginPath)
                                : PluginSession::defaultBundle());
+    installSignalCleanup(); // after the plug-in, whose framework sets a handler of its own
 
     if (commandLine.action == CommandLine::Action::list)
         return printPresetsAndParameters (session, std::cout);
