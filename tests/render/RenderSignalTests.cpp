@@ -44,6 +44,14 @@ TEST_F (RenderTest, SignalStopsARenderWithoutLeavingFiles)
         EXPECT_TRUE (writing()) << "no temporary file appeared";
 
         kill (renderer.pid, signalNumber);
+        const auto stopBy = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (! hasFinished (renderer) && std::chrono::steady_clock::now() < stopBy)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        if (! hasFinished (renderer))
+        {
+            ADD_FAILURE() << "the renderer went on after the signal";
+            kill (renderer.pid, SIGKILL);
+        }
         const auto run = finishRenderer (renderer);
         EXPECT_EQ (run.signal, signalNumber) << run.err;
         EXPECT_EQ (run.exitCode, status);

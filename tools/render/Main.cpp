@@ -28,7 +28,6 @@ void run (const CommandLine& commandLine)
     PluginSession session (commandLine.pluginPath.isNotEmpty()
                                ? juce::File::getCurrentWorkingDirectory().getChildFile (commandLine.pluginPath)
                                : PluginSession::defaultBundle());
-    installSignalCleanup(); // after the plug-in, whose framework sets a handler of its own
 
     if (commandLine.action == CommandLine::Action::list)
         return printPresetsAndParameters (session, std::cout);
@@ -54,6 +53,8 @@ void run (const CommandLine& commandLine)
 
 int main (int argc, char* argv[])
 {
+    installSignalCleanup();
+
     // The hosting side of JUCE wants a message thread; this one is it.
     juce::ScopedJuceInitialiser_GUI framework;
 

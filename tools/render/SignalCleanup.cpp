@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <iterator>
 #include <unistd.h>
 
 namespace
@@ -19,14 +18,12 @@ bool ignored (int signalNumber)
     return ::sigaction (signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
-// Taken before main, that is before the framework sets handlers of its own.
-const bool ignoredAtStart[] = { ignored (handledSignals[0]), ignored (handledSignals[1]), ignored (handledSignals[2]) };
-
 extern "C" void removeFileAndEnd (int signalNumber)
 {
+    // unlink, signal and raise are safe in a handler. Then back to the default action, and take
+    // it once this handler returns: the program ends by the signal.
     if (const auto* file = fileToRemove.exchange (nullptr))
         ::unlink (file);
-    // Only async-signal-safe calls from here on: back to the default action, and take it.
     ::signal (signalNumber, SIG_DFL);
     ::raise (signalNumber);
 }
@@ -40,9 +37,9 @@ void installSignalCleanup()
     for (const auto signalNumber : handledSignals)
         sigaddset (&action.sa_mask, signalNumber); // one handler at a time
 
-    for (size_t i = 0; i < std::size (handledSignals); ++i)
-        if (! ignoredAtStart[i])
-            ::sigaction (handledSignals[i], &action, nullptr);
+    for (const auto signalNumber : handledSignals)
+        if (! ignored (signalNumber))
+            ::sigaction (signalNumber, &action, nullptr);
 }
 
 RemovedOnSignal::RemovedOnSignal (const juce::File& file)

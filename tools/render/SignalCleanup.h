@@ -9,10 +9,6 @@
 // file of the RemovedOnSignal alive at that moment, then ends the program by the same signal,
 // so that its parent sees it as interrupted (a shell shows 130, 143 or 129). Signals ignored
 // when the program started (nohup, background jobs) stay ignored.
-//
-// The framework, and the plug-in's own copy of it when it loads, set a SIGINT handler that only
-// raises a flag for an event loop this program never runs: install this after the plug-in has
-// loaded. Installing it again is harmless.
 void installSignalCleanup();
 
 // Names the one file a signal removes, from construction to destruction.
