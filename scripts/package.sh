@@ -32,7 +32,7 @@ done
 [ "$(dpkg-deb --field "$deb" Version)" = "0.1.0" ] || fail "version is not 0.1.0"
 
 echo "--- lintian (Debian's package checker): no error, no warning"
-lintian --fail-on error,warning --no-tag-display-limit "$deb" || fail "lintian finds errors or warnings in the package"
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" || fail "lintian finds errors or warnings in the package"
 
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "./$deb" > /dev/null
 trap 'as_root apt-get purge -y dod-ovadod > /dev/null 2>&1 || true' EXIT
