@@ -101,7 +101,8 @@ void renderFile (PluginSession& session, const RenderJob& job)
     session.start (sampleRate, job.blockSize, job.mono, job.preset, job.values);
 
     // Written beside the output and renamed only at the end, so that a failed render leaves no
-    // half-written file, and an existing output stays as it was. Destroyed after the writer.
+    // half-written file, and an existing output stays as it was. Destroyed after the writer; a
+    // signal that stops the program removes it too.
     juce::TemporaryFile temporary (job.output, juce::TemporaryFile::useHiddenFile);
     const RemovedOnSignal removedOnSignal (temporary.getFile());
     auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
