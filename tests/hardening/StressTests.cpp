@@ -122,10 +122,12 @@ TEST (Stress, HostAndEditorThreadsRaceTheAudioThreadSafely)
             std::this_thread::yield();
         });
 
-        // This thread is the message thread: editors come and go, paint, and receive their messages.
+        // This thread is the message thread: editors come and go, paint, and receive their messages,
+        // for three seconds and at least six editors and eleven blocks, however slow the machine
+        // (a sanitizer build on a busy runner manages only a few editors in three seconds).
         const auto end = juce::Time::getMillisecondCounter() + 3000;
         int editors = 0;
-        while (juce::Time::getMillisecondCounter() < end)
+        while (juce::Time::getMillisecondCounter() < end || editors < 6 || audio.blocks() < 11)
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
             ASSERT_NE (editor, nullptr);
@@ -137,11 +139,9 @@ TEST (Stress, HostAndEditorThreadsRaceTheAudioThreadSafely)
         }
 
         stop = true;
-        EXPECT_GT (editors, 5);
     }
     audio.stop();
     pumpMessages (50);
-    EXPECT_GT (audio.blocks(), 10);
 
     // Whatever happened, the engine must come back exact: same settings and preparation give the
     // output of a fresh instance.
