@@ -27,3 +27,42 @@ if(NOT CMAKE_MATCH_1 EQUAL 8)
 endif()
 set(JUCE_VERSION_FOUND "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
 message(STATUS "Using JUCE ${JUCE_VERSION_FOUND} from ${JUCE_DIR}")
+
+# --- The project's fixes to the framework (patches/juce/) ---------------------------------------
+# scripts/setup.sh applies them to its own copy. Each patch marks what it changes with
+# "[dod-ovadod patch: <name>]", so a tree is checked for every patch by name.
+option(DOD_ACCEPT_UNPATCHED_JUCE "Build against a JUCE tree without patches/juce/ (tests that need them are left out)" OFF)
+
+file(GLOB _dod_juce_patches "${CMAKE_CURRENT_LIST_DIR}/../patches/juce/*.patch")
+set(_dod_missing_patches "")
+foreach(_patch IN LISTS _dod_juce_patches)
+    get_filename_component(_patch_name "${_patch}" NAME_WE)
+    file(STRINGS "${_patch}" _patched_files REGEX "^\\+\\+\\+ b/")
+    foreach(_patched_file IN LISTS _patched_files)
+        string(REGEX REPLACE "^\\+\\+\\+ b/" "" _patched_file "${_patched_file}")
+        set(_content "")
+        if(EXISTS "${JUCE_DIR}/${_patched_file}")
+            file(READ "${JUCE_DIR}/${_patched_file}" _content)
+        endif()
+        string(FIND "${_content}" "[dod-ovadod patch: ${_patch_name}]" _found)
+        if(_found EQUAL -1)
+            list(APPEND _dod_missing_patches "${_patch_name}")
+            break()
+        endif()
+    endforeach()
+endforeach()
+
+if(_dod_missing_patches)
+    set(DOD_JUCE_PATCHED OFF)
+    list(JOIN _dod_missing_patches ", " _missing)
+    set(_why "Without them a crafted project can crash the host in the VST3 state restore, and a host that processes with other channel counts than the plug-in accepted gets silence.")
+    if(DOD_ACCEPT_UNPATCHED_JUCE)
+        message(WARNING "JUCE at '${JUCE_DIR}' lacks the project's fixes: ${_missing}. ${_why} Building anyway (DOD_ACCEPT_UNPATCHED_JUCE); the tests of those fixes are left out.")
+    else()
+        message(FATAL_ERROR "JUCE at '${JUCE_DIR}' lacks the project's fixes: ${_missing}. ${_why}\n"
+                            "Apply them with:  scripts/patch-juce.sh '${JUCE_DIR}'\n"
+                            "or configure with -DDOD_ACCEPT_UNPATCHED_JUCE=ON to build without them.")
+    endif()
+else()
+    set(DOD_JUCE_PATCHED ON)
+endif()

@@ -2,6 +2,7 @@
 
 #include "Params.h"
 #include "Presets.h"
+#include "RepickableItem.h"
 #include "Theme.h"
 
 ChorusEditor::ChorusEditor (ChorusProcessor& p)
@@ -26,9 +27,14 @@ ChorusEditor::ChorusEditor (ChorusProcessor& p)
 
     addAndMakeVisible (presetBox);
     presetBox.clear (juce::dontSendNotification);
+    // Picking the preset already shown applies it again, as picking any other one does.
     const auto& presets = Presets::getFactoryPresets();
     for (size_t i = 0; i < presets.size(); ++i)
-        presetBox.addItem (presets[i].name, static_cast<int> (i) + 1);
+    {
+        const auto index = static_cast<int> (i);
+        kiv::ui::addRepickableItem (presetBox, presets[i].name, index + 1,
+                                    [this, index] { processorRef.setCurrentProgram (index); });
+    }
 
     // Shown without calling back: opening the window must not re-apply the preset.
     presetBox.setSelectedId (processorRef.getCurrentProgram() + 1, juce::dontSendNotification);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -38,6 +39,31 @@ const juce::Identifier& valueProperty()
 {
     static const juce::Identifier value ("value");
     return value;
+}
+
+// The current program, saved on the root so that a host that re-selects its saved program after
+// restoring the state selects the program already current, which changes nothing. Blocks without
+// it (from 0.1.0) restore the values alone.
+const juce::Identifier& programProperty()
+{
+    static const juce::Identifier program ("program");
+    return program;
+}
+
+// Takes the saved program off the restored tree; only the state's own properties stay in it.
+std::optional<int> takeProgram (juce::ValueTree& state, int numPrograms)
+{
+    const auto* stored = state.getPropertyPointer (programProperty());
+    if (stored == nullptr)
+        return std::nullopt;
+
+    const auto isNumber = stored->isInt() || stored->isInt64() || stored->isDouble();
+    const auto number = static_cast<double> (*stored);
+    state.removeProperty (programProperty(), nullptr);
+
+    if (! isNumber || number != std::floor (number) || number < 0.0 || number >= numPrograms)
+        return std::nullopt;
+    return static_cast<int> (number);
 }
 
 // Every "value" is restored as the number it reads as. A text value stays in the tree otherwise and
@@ -233,6 +259,9 @@ void ChorusProcessor::setCurrentProgram (int index)
     for (const auto& [id, plainValue] : Presets::getFactoryPresets()[(size_t) index].values)
         if (auto* parameter = parameters.getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+
+    // The host shows and saves the program too: a choice made in the editor must reach it.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String ChorusProcessor::getProgramName (int index)
@@ -247,8 +276,11 @@ void ChorusProcessor::changeProgramName (int, const juce::String&) {}
 
 void ChorusProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    auto state = parameters.copyState();
+    state.setProperty (programProperty(), getCurrentProgram(), nullptr);
+
     juce::MemoryOutputStream stream (destData, false);
-    parameters.copyState().writeToStream (stream);
+    state.writeToStream (stream);
 }
 
 void ChorusProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -259,9 +291,16 @@ void ChorusProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! state.isValid())
         return;
 
+    const auto program = takeProgram (state, getNumPrograms());
     normaliseValues (state);
     addNodesForUnnamedParameters (state, parameters);
     parameters.replaceState (state);
+
+    if (program.has_value() && *program != getCurrentProgram())
+    {
+        currentProgram.store (*program, std::memory_order_relaxed);
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    }
 }
 
 bool ChorusProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12 and fetches JUCE 8 (Debian trixie's
-# source package) into a cache folder outside the repository. Safe to re-run:
-# packages are installed only when missing and JUCE is reused when present.
+# source package) into a cache folder outside the repository, then makes the copy
+# the build uses: that source with the project's fixes (patches/juce/) applied.
+# Safe to re-run: packages are installed only when missing, JUCE is reused when
+# present, and the patched copy is remade only when the patches change.
 #
 # Prints the JUCE tree's path on its last line of standard output.
 set -euo pipefail
 
 JUCE_VERSION="8.0.6"
 CACHE_ROOT="${DOD_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/dod-ovadod}"
+repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SOURCE_TREE="$CACHE_ROOT/juce-$JUCE_VERSION-debian" # as fetched
+BUILD_TREE="$CACHE_ROOT/juce-$JUCE_VERSION"         # fetched + patches/juce/
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
-  libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxtst-dev
   libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev
   fonts-dejavu-core libgtest-dev libbenchmark-dev
   xvfb xauth dpkg-dev debian-archive-keyring file
-  clang libclang-rt-14-dev alsa-utils
+  clang libclang-rt-14-dev alsa-utils patch
 )
 
 log() { printf '[setup] %s\n' "$*" >&2; }
@@ -43,9 +48,14 @@ juce_tree_version() {
 }
 
 fetch_juce() {
-  local dest="$CACHE_ROOT/juce-$JUCE_VERSION"
+  local dest="$SOURCE_TREE"
   if [ -f "$dest/CMakeLists.txt" ] && [ "$(juce_tree_version "$dest")" = "$JUCE_VERSION" ]; then
-    printf '%s\n' "$dest"
+    return
+  fi
+  # Earlier set-ups built against the fetched tree itself: keep it as the source.
+  if [ -f "$BUILD_TREE/CMakeLists.txt" ] && [ ! -f "$BUILD_TREE/.dod-patches" ] \
+     && [ "$(juce_tree_version "$BUILD_TREE")" = "$JUCE_VERSION" ]; then
+    mv "$BUILD_TREE" "$dest"
     return
   fi
   log "fetching JUCE $JUCE_VERSION from Debian trixie's source package"
@@ -75,12 +85,35 @@ SRC
   rm -rf "$dest"
   mv "$tree" "$dest"
   rm -rf "$work"
-  printf '%s\n' "$dest"
+}
+
+patches_stamp() {
+  cat "$repo_root"/patches/juce/*.patch | sha256sum | cut -c1-16
+}
+
+# The tree the build uses: a copy of the fetched source with the patches applied, remade
+# whenever they change. Unchanged files keep their times, so rebuilds stay small.
+patched_juce() {
+  local stamp
+  stamp="$(patches_stamp)"
+  if [ "$(cat "$BUILD_TREE/.dod-patches" 2>/dev/null)" = "$stamp" ]; then
+    printf '%s\n' "$BUILD_TREE"
+    return
+  fi
+  fetch_juce
+  log "applying patches/juce/ to a copy of JUCE $JUCE_VERSION"
+  rm -rf "$BUILD_TREE.tmp"
+  cp -a "$SOURCE_TREE" "$BUILD_TREE.tmp"
+  bash "$repo_root/scripts/patch-juce.sh" "$BUILD_TREE.tmp"
+  printf '%s\n' "$stamp" > "$BUILD_TREE.tmp/.dod-patches"
+  rm -rf "$BUILD_TREE"
+  mv "$BUILD_TREE.tmp" "$BUILD_TREE"
+  printf '%s\n' "$BUILD_TREE"
 }
 
 install_packages
 if [ -n "${JUCE_DIR:-}" ]; then
   printf '%s\n' "$JUCE_DIR"
 else
-  fetch_juce
+  patched_juce
 fi

@@ -46,6 +46,13 @@ struct Encoder
             bytes.push_back (static_cast<std::uint8_t> (bits >> (8 * i)));
         return *this;
     }
+    Encoder& intValue (int value) // a 32-bit int, as the framework writes one
+    {
+        raw ({ 0x01, 0x05, 0x01 });
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back (static_cast<std::uint8_t> (static_cast<std::uint32_t> (value) >> (8 * i)));
+        return *this;
+    }
     Encoder& stringValue (const char* text)
     {
         return count ((int) std::strlen (text) + 2).raw ({ 0x05 }).string (text);
@@ -152,8 +159,9 @@ TEST (StateSaving, NewInstanceBlockIsExactlyTheEncodedParameterTree)
 {
     ChorusProcessor p;
 
+    // The root carries the current program; the five parameter nodes are as they always were.
     Encoder expected;
-    expected.string ("PARAMETERS").count (0).count (5)
+    expected.string ("PARAMETERS").count (1).string ("program").intValue (0).count (5)
         .paramNode ("bypass", 0.0)
         .paramNode ("depth", 4.0)
         .paramNode ("feedback", 10.0)
@@ -180,10 +188,11 @@ TEST (StateSaving, ChangeIsSavedAtOnceAndLongerDestinationIsReplaced)
     EXPECT_EQ (bytesOf (destination), save (p)); // exactly the block, none of the old contents
 }
 
-TEST (StateRestoring, RoundTripRestoresAllFiveAndKeepsTheProgram)
+TEST (StateRestoring, RoundTripRestoresAllFiveAndTheProgramWithoutApplyingIt)
 {
     ChorusProcessor p;
-    const PlainValues saved { 3.3f, 7.5f, 60.0f, 80.0f, 1.0f };
+    p.setCurrentProgram (1);
+    const PlainValues saved { 3.3f, 7.5f, 60.0f, 80.0f, 1.0f }; // moved away from the preset
     setAll (p, saved);
     const auto block = save (p);
 
@@ -192,8 +201,39 @@ TEST (StateRestoring, RoundTripRestoresAllFiveAndKeepsTheProgram)
     restore (p, block);
 
     expectValues (p, saved);
-    EXPECT_EQ (p.getCurrentProgram(), 3);
+    EXPECT_EQ (p.getCurrentProgram(), 1);
     EXPECT_EQ (save (p), block);
+}
+
+TEST (StateRestoring, ProgramOnlyFromBlocksThatCarryAValidOne)
+{
+    const auto blockWith = [] (std::optional<juce::var> program) {
+        juce::ValueTree root ("PARAMETERS");
+        if (program)
+            root.setProperty ("program", *program, nullptr);
+        root.appendChild (paramNode ("mix", 70.0), nullptr);
+        return blockOf (root);
+    };
+
+    const struct Case { const char* name; std::optional<juce::var> stored; int expected; } cases[] = {
+        { "none, as 0.1.0 saved", std::nullopt, 3 },
+        { "valid", juce::var (4), 4 },
+        { "valid, as a double", juce::var (2.0), 2 },
+        { "negative", juce::var (-1), 3 },
+        { "past the last", juce::var (5), 3 },
+        { "fractional", juce::var (1.5), 3 },
+        { "text", juce::var ("2"), 3 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ChorusProcessor p;
+        p.setCurrentProgram (3);
+        restore (p, blockWith (c.stored));
+        EXPECT_EQ (p.getCurrentProgram(), c.expected);
+        EXPECT_EQ (getPlain (p, Params::ID::mix), 70.0f);
+        EXPECT_EQ (savedTree (p)["program"], juce::var (c.expected)); // saved afresh, never copied
+    }
 }
 
 TEST (StateRestoring, MissingMixChildKeepsMixAndMixWithoutValueGoesToDefault)

@@ -1,4 +1,7 @@
-// Feeds arbitrary bytes to a real processor's state restore and checks what it is left with.
+// Feeds arbitrary bytes to the state restore and checks what it is left with: once to a real
+// processor directly, and once the way a host does it, to the built bundle's VST3 component,
+// where the framework takes its trailer off the block before the processor sees the rest.
+#include "BundleComponent.h"
 #include "StateChecks.h"
 
 #include <juce_events/juce_events.h>
@@ -26,6 +29,38 @@ bool sameValues (ChorusProcessor& a, ChorusProcessor& b)
     }
     return true;
 }
+
+BundleModule& bundle()
+{
+    static BundleModule module (DOD_VST3_BINARY);
+    return module;
+}
+
+// The plug-in's block at the front of a component state, read as the processor reads it.
+ChorusProcessor& restoredFromComponentState (const std::vector<char>& state, ChorusProcessor& into)
+{
+    into.setStateInformation (state.data(), static_cast<int> (state.size()));
+    return into;
+}
+
+void restoreThroughTheHostPath (const std::uint8_t* data, size_t size)
+{
+    BundleComponent component (bundle());
+    if (! component.valid())
+        fail ("the bundle's component could not be created");
+    component.setState (data, size);
+    const auto saved = component.getState();
+
+    // What the component saves keeps every parameter in range, and restores to itself.
+    ChorusProcessor view;
+    if (! stateChecks::parametersInRange (restoredFromComponentState (saved, view)))
+        fail ("a parameter left its range through the host path");
+
+    BundleComponent reloaded (bundle());
+    reloaded.setState (saved.data(), saved.size());
+    if (reloaded.getState() != saved)
+        fail ("the component's saved state restores to another state");
+}
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -38,6 +73,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     // starting and stopping it for every input.
     static auto* const keepTimersRunning = new ChorusProcessor();
     juce::ignoreUnused (keepTimersRunning);
+
+    if (bundle().factory == nullptr)
+        fail ("the bundle did not load: " DOD_VST3_BINARY);
     return 0;
 }
 
@@ -67,5 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     if (! sameValues (processor, reloaded))
         fail ("the saved state restores different values");
 
+    restoreThroughTheHostPath (data, size);
     return 0;
 }

@@ -1,13 +1,9 @@
 // Programs and saved state as a VST3 host sees them: the component and edit controller created
 // from the bundle's factory and connected to each other, then driven through the raw interfaces.
 #include "HostFixture.h"
-#include "RawModule.h"
+#include "RawPlugin.h"
 
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/vst/ivsteditcontroller.h>
-#include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstunits.h>
-#include <public.sdk/source/common/memorystream.h>
 
 #include <gtest/gtest.h>
 
@@ -17,97 +13,8 @@ namespace
 {
 using namespace Steinberg;
 
-juce::String toJuce (const Vst::String128 text)
-{
-    return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
-}
-
-// One plug-in instance as a host sets it up: component, its controller, and the two connected.
-class RawPlugin
-{
-public:
-    RawPlugin()
-    {
-        if (module.factory == nullptr)
-            return;
-
-        PClassInfo info {};
-        module.factory->getClassInfo (0, &info);
-        module.factory->createInstance (info.cid, Vst::IComponent_iid, reinterpret_cast<void**> (&component));
-        if (component == nullptr || component->initialize (nullptr) != kResultOk)
-            return;
-
-        TUID controllerId {};
-        component->getControllerClassId (controllerId);
-        module.factory->createInstance (controllerId, Vst::IEditController_iid, reinterpret_cast<void**> (&controller));
-        if (controller == nullptr || controller->initialize (nullptr) != kResultOk)
-            return;
-
-        component->queryInterface (Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&componentPoint));
-        controller->queryInterface (Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&controllerPoint));
-        if (componentPoint != nullptr && controllerPoint != nullptr)
-        {
-            componentPoint->connect (controllerPoint);
-            controllerPoint->connect (componentPoint);
-        }
-    }
-
-    ~RawPlugin()
-    {
-        if (componentPoint != nullptr && controllerPoint != nullptr)
-        {
-            componentPoint->disconnect (controllerPoint);
-            controllerPoint->disconnect (componentPoint);
-        }
-        for (auto* point : { componentPoint, controllerPoint })
-            if (point != nullptr)
-                point->release();
-        if (controller != nullptr)
-        {
-            controller->terminate();
-            controller->release();
-        }
-        if (component != nullptr)
-        {
-            component->terminate();
-            component->release();
-        }
-    }
-
-    bool ready() const { return controllerPoint != nullptr && componentPoint != nullptr; }
-
-    Vst::ParameterInfo parameter (int32 index) const
-    {
-        Vst::ParameterInfo info {};
-        controller->getParameterInfo (index, info);
-        return info;
-    }
-
-    Vst::ParamID idOf (const char* title) const
-    {
-        for (int32 i = 0; i < controller->getParameterCount(); ++i)
-            if (toJuce (parameter (i).title) == title)
-                return parameter (i).id;
-        ADD_FAILURE() << "no parameter " << title;
-        return 0;
-    }
-
-    // The plug-in's own block at the front of the component state; the reader ignores the
-    // framework's trailer after it.
-    juce::ValueTree componentState() const
-    {
-        MemoryStream stream;
-        if (component->getState (&stream) != kResultOk)
-            return {};
-        return juce::ValueTree::readFromData (stream.getData(), static_cast<size_t> (stream.getSize()));
-    }
-
-    host::RawModule module;
-    Vst::IComponent* component = nullptr;
-    Vst::IEditController* controller = nullptr;
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
-};
+using host::RawPlugin;
+using host::toJuce;
 
 const char* const programNames[] = { "Subtle", "Lush", "Wide", "Vibrato", "Shimmer" };
 const char* const stateTitles[] = { "Rate", "Depth", "Feedback", "Mix" };

@@ -148,6 +148,26 @@ TEST (EditorPresets, SelectorShowsTheCurrentProgramWithoutCallingBack)
     EXPECT_EQ (box.getText(), "Wide");
 }
 
+namespace
+{
+// Picks an item as a user does: opens the box's menu, moves the highlight from the item shown
+// with the arrow keys, and chooses with Return.
+void pickFromMenu (juce::ComboBox& box, int itemId)
+{
+    box.showPopup();
+    pumpPendingMessages();
+    auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    ASSERT_NE (menu, nullptr) << "the menu did not open";
+
+    const auto steps = itemId - juce::jmax (1, box.getSelectedId());
+    for (int i = 0; i < std::abs (steps); ++i)
+        menu->keyPressed (juce::KeyPress (steps > 0 ? juce::KeyPress::downKey : juce::KeyPress::upKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpPendingMessages();
+    ASSERT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+}
+
 TEST (EditorPresets, PickingAPresetAppliesItOnceAndMovesTheKnobs)
 {
     ChorusProcessor processor;
@@ -156,8 +176,7 @@ TEST (EditorPresets, PickingAPresetAppliesItOnceAndMovesTheKnobs)
     auto& box = childAt<juce::ComboBox> (*editor, child::presetBox);
     RateChanges changes (processor);
 
-    box.setSelectedId (2); // what picking "Lush" from the menu does
-    pumpPendingMessages();
+    pickFromMenu (box, 2);
     EXPECT_EQ (changes.count, 1);
     EXPECT_EQ (processor.getCurrentProgram(), 1);
     EXPECT_NEAR (knobValue (*editor, child::rateKnob), 0.9, 1e-6);
@@ -166,21 +185,57 @@ TEST (EditorPresets, PickingAPresetAppliesItOnceAndMovesTheKnobs)
     EXPECT_NEAR (knobValue (*editor, child::mixKnob), 55.0, 1e-5);
     EXPECT_TRUE (childAt<juce::TextButton> (*editor, child::bypassButton).getToggleState());
 
-    // Picking the item already shown does nothing, even after a knob moved.
+    // Picking the item already shown applies it again, once, after a knob moved.
     setPlain (processor, "rate", 4.0f);
     changes.count = 0;
-    box.setSelectedId (2);
-    pumpPendingMessages();
-    EXPECT_EQ (changes.count, 0);
-    EXPECT_FLOAT_EQ (getPlain (processor, "rate"), 4.0f);
-
-    // Another preset and back again re-applies it.
-    box.setSelectedId (4);
-    pumpPendingMessages();
-    box.setSelectedId (2);
-    pumpPendingMessages();
-    EXPECT_EQ (changes.count, 2);
+    pickFromMenu (box, 2);
+    EXPECT_EQ (changes.count, 1);
+    EXPECT_EQ (box.getSelectedId(), 2);
     EXPECT_NEAR (knobValue (*editor, child::rateKnob), 0.9, 1e-6);
+
+    // So is another preset and then the first again.
+    pickFromMenu (box, 4);
+    pickFromMenu (box, 2);
+    EXPECT_EQ (changes.count, 3);
+    EXPECT_NEAR (knobValue (*editor, child::rateKnob), 0.9, 1e-6);
+}
+
+TEST (EditorPresets, FirstPickOnANewInstanceAppliesThePresetShown)
+{
+    ChorusProcessor processor; // shows "Subtle" while holding the defaults
+    OpenEditor editor (processor);
+    auto& box = childAt<juce::ComboBox> (*editor, child::presetBox);
+    ASSERT_EQ (box.getText(), "Subtle");
+
+    pickFromMenu (box, 1);
+    EXPECT_NEAR (getPlain (processor, "rate"), 0.6, 1e-6);
+    EXPECT_NEAR (getPlain (processor, "mix"), 30.0, 1e-4);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+}
+
+TEST (EditorPresets, APickIsReportedToTheHostAsAProgramChange)
+{
+    struct ProgramChanges final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            count += details.programChanged ? 1 : 0;
+        }
+        int count = 0;
+    } host;
+
+    ChorusProcessor processor;
+    processor.addListener (&host);
+    {
+        OpenEditor editor (processor);
+        auto& box = childAt<juce::ComboBox> (*editor, child::presetBox);
+        pickFromMenu (box, 3);
+        pickFromMenu (box, 3);
+    }
+    processor.removeListener (&host);
+    EXPECT_EQ (host.count, 2);
+    EXPECT_EQ (processor.getCurrentProgram(), 2);
 }
 
 TEST (EditorBypass, ButtonAndParameterFollowEachOther)

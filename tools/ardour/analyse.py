@@ -103,7 +103,15 @@ def main():
             shares = [dry_share(ch, off.channels[0]) for ch in on.channels]
             print(f"  {track}: plug-in on against off: largest difference {d:.3g}, left against right {spread:.3g}, "
                   f"dry share {shares[0]:.2f} / {shares[1]:.2f}")
-            check(d < 1e-6, f"{track} track: the plug-in passes mono through unchanged (as the README says)")
+            if track == "mono":
+                # Strict I/O: Ardour keeps the track mono, the plug-in runs mono in, mono out and
+                # passes the take through unchanged on both of the track's channels.
+                check(d < 1e-6, f"mono track (strict I/O): the plug-in passes the take through unchanged")
+            else:
+                # Strict I/O off: Ardour feeds the take to both inputs of the stereo plug-in, so
+                # the track gets the stereo chorus at the default Mix of 45 %.
+                check(spread > 1e-3 and all(abs(s - 0.55) < 0.15 for s in shares),
+                      f"mono track (strict I/O off): the stereo chorus of the take, dry share about 0.55")
 
     failed = results.count(False)
     print(f"{len(results) - failed} passed, {failed} failed")
