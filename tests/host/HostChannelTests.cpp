@@ -19,20 +19,25 @@ namespace speakers = Vst::SpeakerArr;
 constexpr int blockSize = 256;
 constexpr float stale = 7.0f; // what a host's output buffer held before the block
 
-std::vector<float> tone (int offset)
+// Noise, so that the chorus's delayed copy is unrelated to the dry sound of the same block.
+std::vector<float> noise (juce::Random& random)
 {
     std::vector<float> samples (blockSize);
-    for (int i = 0; i < blockSize; ++i)
-        samples[(size_t) i] = 0.5f * std::sin (0.05f * static_cast<float> (offset + i));
+    for (auto& s : samples)
+        s = 0.5f * (2.0f * random.nextFloat() - 1.0f);
     return samples;
 }
 
-float rms (const std::vector<float>& samples)
+// How much of the dry signal an output carries: 1 for the signal itself, 0 for none of it.
+double dryShare (const std::vector<float>& output, const std::vector<float>& dry)
 {
-    double sum = 0.0;
-    for (auto s : samples)
-        sum += static_cast<double> (s) * s;
-    return static_cast<float> (std::sqrt (sum / static_cast<double> (samples.size())));
+    double cross = 0.0, energy = 0.0;
+    for (size_t i = 0; i < dry.size(); ++i)
+    {
+        cross += static_cast<double> (output[i]) * dry[i];
+        energy += static_cast<double> (dry[i]) * dry[i];
+    }
+    return cross / energy;
 }
 }
 
@@ -59,12 +64,13 @@ TEST (HostChannels, RefusedLayoutsStillCarryTheTrack)
         ASSERT_TRUE (plugin.ready());
         EXPECT_NE (plugin.arrange (c.in, c.out), kResultTrue);
         plugin.startProcessing (48000.0, blockSize);
+        juce::Random random (1);
 
         for (int block = 0; block < 20; ++block)
         {
-            std::vector<std::vector<float>> inputs, outputs;
-            for (int ch = 0; ch < c.hostIns; ++ch)
-                inputs.push_back (tone (block * blockSize));
+            std::vector<std::vector<float>> inputs (1, noise (random)), outputs;
+            for (int ch = 1; ch < c.hostIns; ++ch)
+                inputs.push_back (inputs.front()); // a mono track's take on every input
             outputs.assign ((size_t) c.hostOuts, std::vector<float> (blockSize, stale));
 
             ASSERT_EQ (plugin.process (inputs, outputs), kResultOk);
@@ -76,8 +82,8 @@ TEST (HostChannels, RefusedLayoutsStillCarryTheTrack)
                     ASSERT_TRUE (std::isfinite (s) && std::abs (s) < 1.0f) << "stale or broken output";
                 if (c.inputOnEveryOutput)
                     EXPECT_EQ (outputs[ch], inputs[0]);
-                else if (block > 2) // the dry share carries the track from the first block on
-                    EXPECT_GT (rms (outputs[ch]), 0.5f * rms (inputs[0]));
+                else // the stereo chorus of the take: its dry share at the default mix of 45 %
+                    EXPECT_NEAR (dryShare (outputs[ch], inputs[0]), 0.55, 0.1);
             }
         }
     }
@@ -91,7 +97,8 @@ TEST (HostChannels, InPlaceBuffersOfAMonoTrackKeepTheirSound)
     EXPECT_NE (plugin.arrange (speakers::kStereo, speakers::kMono), kResultTrue);
     plugin.startProcessing (48000.0, blockSize);
 
-    std::vector<float> left = tone (0), right (blockSize, 0.0f);
+    juce::Random random (2);
+    std::vector<float> left = noise (random), right (blockSize, 0.0f);
     const auto dry = left;
     float* channels[] = { left.data(), right.data() };
 

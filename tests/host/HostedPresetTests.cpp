@@ -75,7 +75,7 @@ public:
         XTestFakeButtonEvent (display, 1, True, CurrentTime);
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
         XFlush (display);
-        pumpMessages (400);
+        pumpMessages (50);
     }
 
     void press (KeySym key)
@@ -84,21 +84,55 @@ public:
         XTestFakeKeyEvent (display, code, True, CurrentTime);
         XTestFakeKeyEvent (display, code, False, CurrentTime);
         XFlush (display);
-        pumpMessages (200);
+        pumpMessages (50);
     }
 
     // Opens the preset selector's menu and chooses the item so many places below the one shown.
+    // The menu is a window of its own: each step waits until it has opened or closed.
     void pickPreset (int stepsDown)
     {
+        const auto closed = viewableTopLevelWindows();
         click (408 + 61, 32 + 14);
+        ASSERT_TRUE (waitUntil ([&] { return viewableTopLevelWindows() > closed; })) << "the menu did not open";
         for (int i = 0; i < stepsDown; ++i)
             press (XK_Down);
         press (XK_Return);
+        ASSERT_TRUE (waitUntil ([&] { return viewableTopLevelWindows() == closed; })) << "the menu did not close";
+        pumpMessages (100);
     }
 
     bool found = false;
 
 private:
+    int viewableTopLevelWindows() const
+    {
+        int viewable = 0;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count);
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                ++viewable;
+        }
+        if (children != nullptr)
+            XFree (children);
+        return viewable;
+    }
+
+    template <typename Condition>
+    static bool waitUntil (Condition condition)
+    {
+        for (int waited = 0; waited < 5000; waited += 20)
+        {
+            if (condition())
+                return true;
+            pumpMessages (20);
+        }
+        return condition();
+    }
+
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;
     ::Display* display = nullptr;

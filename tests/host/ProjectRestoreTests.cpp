@@ -27,6 +27,16 @@ struct Project
     std::map<std::string, double> plain; // what the plug-in held, to compare against
 };
 
+// A value as the host keeps it, normalised by the plug-in's own text conversion.
+Vst::ParamValue normalisedFromText (RawPlugin& plugin, Vst::ParamID id, const juce::String& text)
+{
+    Vst::String128 utf16 {};
+    text.copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (utf16), sizeof (utf16));
+    Vst::ParamValue normalised = -1.0;
+    EXPECT_EQ (plugin.controller->getParamValueByString (id, utf16, normalised), kResultOk) << text;
+    return normalised;
+}
+
 Project save (RawPlugin& plugin)
 {
     Project project;
@@ -38,7 +48,7 @@ Project save (RawPlugin& plugin)
         const auto plain = plugin.plainValue (ids[i]);
         const auto id = plugin.idOf (titles[i]);
         project.plain[ids[i]] = plain;
-        project.values[id] = plugin.controller->plainParamToNormalized (id, plain);
+        project.values[id] = normalisedFromText (plugin, id, juce::String (plain));
     }
     return project;
 }
@@ -50,6 +60,21 @@ const Step reselectProgram = [] (RawPlugin& p, const Project& saved) { p.selectP
 const Step restoreValues = [] (RawPlugin& p, const Project& saved) {
     for (const auto& [id, value] : saved.values)
         p.controller->setParamNormalized (id, value);
+};
+
+// Playback as Ardour runs it: every change the plug-in reports from a block is taken into the
+// host's own controls and handed back to the plug-in with the next block.
+const Step play = [] (RawPlugin& p, const Project&) {
+    p.startProcessing (48000.0, 512);
+    auto fromHost = std::make_unique<host::ParameterChanges>();
+    for (int block = 0; block < 4; ++block)
+    {
+        std::vector<std::vector<float>> in (2, std::vector<float> (512, 0.0f)), out = in;
+        auto fromPlugin = std::make_unique<host::ParameterChanges>();
+        ASSERT_EQ (p.process (in, out, fromHost.get(), fromPlugin.get()), kResultOk);
+        fromHost = std::move (fromPlugin);
+    }
+    p.stopProcessing();
 };
 
 struct Sequence
@@ -72,14 +97,14 @@ TEST (ProjectRestore, ReopensExactlyAsSavedInEveryHostOrder)
     const auto vibratoThenKnobs = [] (RawPlugin& p) { p.selectProgram (3); moveKnobs (p); };
 
     const Sequence sequences[] = {
-        { "preset, knobs, state, host re-selects the program", lushThenKnobs, { loadState, reselectProgram } },
-        { "another preset, same order", vibratoThenKnobs, { loadState, reselectProgram } },
-        { "no preset, knobs, state, host re-selects its program", moveKnobs, { loadState, reselectProgram } },
-        { "state, values, program", lushThenKnobs, { loadState, restoreValues, reselectProgram } },
-        { "state, program, values", lushThenKnobs, { loadState, reselectProgram, restoreValues } },
-        { "program, values, state (Ardour 7's order)", lushThenKnobs, { reselectProgram, restoreValues, loadState } },
-        { "program, state, program again", lushThenKnobs, { reselectProgram, loadState, reselectProgram } },
-        { "state only", lushThenKnobs, { loadState } },
+        { "preset, knobs, state, host re-selects the program", lushThenKnobs, { loadState, reselectProgram, play } },
+        { "another preset, same order", vibratoThenKnobs, { loadState, reselectProgram, play } },
+        { "no preset, knobs, state, host re-selects its program", moveKnobs, { loadState, reselectProgram, play } },
+        { "state, values, program", lushThenKnobs, { loadState, restoreValues, reselectProgram, play } },
+        { "state, program, values", lushThenKnobs, { loadState, reselectProgram, restoreValues, play } },
+        { "program, values, state, playback (Ardour 7's order)", lushThenKnobs, { reselectProgram, restoreValues, loadState, play } },
+        { "program, state, program again", lushThenKnobs, { reselectProgram, loadState, reselectProgram, play } },
+        { "state only", lushThenKnobs, { loadState, play } },
     };
 
     for (const auto& sequence : sequences)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterChanges.h"
 #include "RawModule.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -155,8 +156,11 @@ public:
         processing = false;
     }
 
-    // One block with the channel counts the host chooses, whatever it arranged before.
-    Steinberg::tresult process (std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs)
+    // One block with the channel counts the host chooses, whatever it arranged before, with the
+    // parameter changes the host sends and a place for those the plug-in reports back.
+    Steinberg::tresult process (std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs,
+                                Steinberg::Vst::IParameterChanges* changesIn = nullptr,
+                                Steinberg::Vst::IParameterChanges* changesOut = nullptr)
     {
         using namespace Steinberg::Vst;
         std::vector<float*> in, out;
@@ -179,6 +183,8 @@ public:
         data.numOutputs = 1;
         data.inputs = &inBus;
         data.outputs = &outBus;
+        data.inputParameterChanges = changesIn;
+        data.outputParameterChanges = changesOut;
         return processor->process (data);
     }
 

@@ -154,8 +154,11 @@ namespace
 // with the arrow keys, and chooses with Return.
 void pickFromMenu (juce::ComboBox& box, int itemId)
 {
+    // A menu highlights the item under the pointer: keep the pointer out of its way. And it closes
+    // itself soon after opening while no window of the program has the keyboard focus (none does
+    // without a window manager), so the keys follow at once, before any timer runs.
+    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition ({ 5000.0f, 5000.0f });
     box.showPopup();
-    pumpPendingMessages();
     auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
     ASSERT_NE (menu, nullptr) << "the menu did not open";
 

@@ -1,17 +1,35 @@
 #include "PinnedFonts.h"
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 // The editor's tests draw text, so the default typefaces are pinned to DejaVu before the
-// framework scans for fonts. The tests run on this thread, which is the message thread.
+// framework scans for fonts. Some open real windows (a combo box's menu), so the tests run
+// inside a proper GUI application: the framework sets up its X connection fully only for one.
+// They run from initialise(), on the message thread but outside any message callback, and pump
+// the event loop themselves between steps.
+class UiTestRunner final : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "dod_ui_tests"; }
+    const juce::String getApplicationVersion() override { return "1"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override
+    {
+        setApplicationReturnValue (RUN_ALL_TESTS());
+        quit();
+    }
+
+    void shutdown() override {}
+};
+
 int main (int argc, char** argv)
 {
-    const bool pinned = pinDejaVuFonts();
-    juce::ScopedJuceInitialiser_GUI framework;
-    ::testing::InitGoogleTest (&argc, argv);
-    if (! pinned)
+    if (! pinDejaVuFonts())
         std::cerr << "warning: DejaVu fonts not found through fontconfig\n";
-    return RUN_ALL_TESTS();
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return new UiTestRunner(); };
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 }
