@@ -26,10 +26,36 @@ target_include_directories(dod_juce_host
     INTERFACE
         $<TARGET_PROPERTY:dod_juce_host,INCLUDE_DIRECTORIES>)
 
-# Debian's JUCE uses the system codecs, but its CMake does not link them.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(DOD_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
-target_link_libraries(dod_juce_host PUBLIC PkgConfig::DOD_CODECS juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+# Codecs and image libraries. An upstream JUCE tree compiles its own bundled copies of FLAC, Ogg
+# Vorbis, libpng and libjpeg. Debian's JUCE has those copies removed and its juce_core.h turns
+# them off, so its code calls the system's libraries; its CMake links libpng and libjpeg into the
+# targets made by juce_add_plugin and friends, but not into a plain library like this one, and
+# the codecs into nothing.
+set(_dod_bundled_copies
+    modules/juce_audio_formats/codecs/flac/all.h
+    modules/juce_audio_formats/codecs/oggvorbis/vorbisenc.h
+    modules/juce_graphics/image_formats/pnglib/png.h
+    modules/juce_graphics/image_formats/jpglib/jpeglib.h)
+set(_dod_missing_copies "")
+foreach(_dod_copy IN LISTS _dod_bundled_copies)
+    if(NOT EXISTS "${JUCE_DIR}/${_dod_copy}")
+        list(APPEND _dod_missing_copies "${_dod_copy}")
+    endif()
+endforeach()
+
+if(NOT _dod_missing_copies)
+    message(STATUS "JUCE's bundled codecs and image libraries are used")
+elseif(_dod_missing_copies STREQUAL _dod_bundled_copies)
+    message(STATUS "JUCE without bundled codecs and image libraries (Debian's): the system's are used")
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(DOD_SYSTEM_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg libpng libjpeg)
+    target_link_libraries(dod_juce_host PUBLIC PkgConfig::DOD_SYSTEM_CODECS)
+else()
+    list(JOIN _dod_missing_copies "\n  " _dod_missing_list)
+    message(FATAL_ERROR "The JUCE tree at '${JUCE_DIR}' has some of its bundled codecs and image "
+        "libraries but not all; missing:\n  ${_dod_missing_list}\n"
+        "Use a complete upstream tree or Debian's source package.")
+endif()
 
 set_target_properties(dod_juce_host PROPERTIES
     POSITION_INDEPENDENT_CODE TRUE
