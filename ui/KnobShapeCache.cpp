@@ -27,7 +27,7 @@ const KnobShapes& KnobShapeCache::get (const KnobGeometry& knob, float startAngl
     return replaced.shapes;
 }
 
-// The same paths and strokes the knob is specified with; createStrokedPath is what the
+// The knob's own arcs, strokes and pointer; createStrokedPath is what the
 // renderer itself runs when asked to stroke, with the same accuracy for the pixel scale.
 KnobShapes KnobShapeCache::build (const Key& key)
 {
