@@ -11,6 +11,17 @@ namespace
 {
 // VST3 hands a host each parameter as a 32-bit number. A JUCE-built plug-in derives that number
 // from its own string ID, with or without the top bit cleared depending on a build option.
+juce::uint32 vst3ParameterNumber (const juce::String& stringId, bool topBitCleared)
+{
+#if JUCE_VERSION >= 0x080005
+    return juce::VST3ClientExtensions::convertJuceParameterId (stringId, topBitCleared);
+#else
+    // JUCE 8.0.4 has no public function for it; its VST3 wrapper hashes the ID the same way.
+    const auto hash = static_cast<juce::uint32> (stringId.hashCode());
+    return topBitCleared ? (hash & 0x7fffffffu) : hash;
+#endif
+}
+
 bool hostNumberMatches (const juce::AudioProcessorParameter& parameter, const juce::String& stringId)
 {
     const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter);
@@ -18,7 +29,7 @@ bool hostNumberMatches (const juce::AudioProcessorParameter& parameter, const ju
         return false;
     const auto number = hosted->getParameterID();
     for (const auto topBitCleared : { true, false })
-        if (number == juce::String (juce::VST3ClientExtensions::convertJuceParameterId (stringId, topBitCleared)))
+        if (number == juce::String (vst3ParameterNumber (stringId, topBitCleared)))
             return true;
     return number == stringId;
 }
