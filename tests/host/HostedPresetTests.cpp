@@ -94,6 +94,7 @@ public:
         const auto closed = viewableTopLevelWindows();
         click (408 + 61, 32 + 14);
         ASSERT_TRUE (waitUntil ([&] { return viewableTopLevelWindows() > closed; })) << "the menu did not open";
+        pumpMessages (500); // keys typed before the menu has taken the keyboard go elsewhere (slow builds)
         for (int i = 0; i < stepsDown; ++i)
             press (XK_Down);
         press (XK_Return);
