@@ -1,8 +1,9 @@
 # Where things go on `cmake --install`, and the packages CPack makes of them.
 #
-# System install: <prefix>/lib/vst3/DOD OVADOD.vst3 and <prefix>/bin/ovadod-render, with the
-# licence and a short README under <prefix>/share/doc/dod-ovadod. For a user install point the
-# bundle at the user's own folder: -DDOD_VST3_INSTALL_DIR=$HOME/.vst3 --prefix ~/.local.
+# System install: <prefix>/lib/vst3/DOD OVADOD.vst3 and <prefix>/bin/ovadod-render with its manual
+# page, and the licence, a short README and the changelog under <prefix>/share/doc/dod-ovadod.
+# For a user install point the bundle at the user's own folder:
+# -DDOD_VST3_INSTALL_DIR=$HOME/.vst3 --prefix ~/.local.
 set(DOD_VST3_INSTALL_DIR "lib/vst3" CACHE STRING "Folder (relative to the prefix, or absolute) for the VST3 bundle")
 set(DOD_DOC_INSTALL_DIR "share/doc/dod-ovadod")
 
@@ -24,6 +25,21 @@ install(CODE "
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${DOD_DOC_INSTALL_DIR}" RENAME copyright COMPONENT plugin)
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/README" DESTINATION "${DOD_DOC_INSTALL_DIR}" COMPONENT plugin)
 
+# Debian wants a maintainer as "Name <address>" in the package and in its changelog. The vendor has
+# no mail address (and the plug-in's factory keeps its e-mail field empty), so the package names
+# the vendor at an address under the reserved .invalid domain, which cannot reach anyone by
+# mistake. Whoever publishes the package sets a real one here.
+set(DOD_PACKAGE_MAINTAINER "DIZ Azozo <packages@dizazozo.invalid>" CACHE STRING "The package's maintainer, as Name <address>")
+
+# The changelog, compressed as Debian wants it (gzip -9n: no name, no time stamp).
+find_program(DOD_GZIP gzip)
+if(UNIX AND DOD_GZIP)
+    configure_file("${PROJECT_SOURCE_DIR}/packaging/changelog.in" "${CMAKE_BINARY_DIR}/packaging/changelog" @ONLY)
+    execute_process(COMMAND "${DOD_GZIP}" -9nc "${CMAKE_BINARY_DIR}/packaging/changelog"
+                    OUTPUT_FILE "${CMAKE_BINARY_DIR}/packaging/changelog.gz" COMMAND_ERROR_IS_FATAL ANY)
+    install(FILES "${CMAKE_BINARY_DIR}/packaging/changelog.gz" DESTINATION "${DOD_DOC_INSTALL_DIR}" COMPONENT plugin)
+endif()
+
 # --- Packages: a .deb for Debian and its derivatives, a .tar.gz of the same files for the rest ---
 set(CPACK_PACKAGE_NAME "dod-ovadod")
 set(CPACK_PACKAGE_VENDOR "DIZ Azozo")
@@ -42,7 +58,7 @@ set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_PACKAGE_FILE_NAME "dod-ovadod_${PROJECT_VERSION}_${CMAKE_SYSTEM_PROCESSOR}")
 
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "DIZ Azozo")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DOD_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "sound")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

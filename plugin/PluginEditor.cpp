@@ -64,17 +64,20 @@ ChorusEditor::~ChorusEditor()
     setLookAndFeel (nullptr);
 }
 
-void ChorusEditor::paint (juce::Graphics& g)
+namespace
+{
+// Background, glow, brand, title and subtitle: everything the editor paints itself.
+void paintBackground (juce::Graphics& g, juce::Rectangle<int> bounds)
 {
     const auto& t = kiv::ui::mutableTheme();
-    const auto width = static_cast<float> (getWidth());
+    const auto width = static_cast<float> (bounds.getWidth());
 
     g.fillAll (t.background);
 
     g.setGradientFill (juce::ColourGradient (t.accent.withAlpha ((juce::uint8) 0x1F), width * 0.5f, 150.0f,
                                              t.background.withAlpha ((juce::uint8) 0), width * 0.5f, 320.0f,
                                              true));
-    g.fillRect (getLocalBounds());
+    g.fillRect (bounds);
 
     g.setColour (t.accent);
     g.setFont (kiv::ui::monoFont (t.textSizeXS + 1.0f, true));
@@ -87,6 +90,13 @@ void ChorusEditor::paint (juce::Graphics& g)
     g.setColour (t.textFaint);
     g.setFont (kiv::ui::sansFont (t.textSizeXS + 1.0f, false));
     g.drawText ("Stereo chorus", juce::Rectangle<float> (20.0f, 58.0f, 360.0f, 16.0f), juce::Justification::left, true);
+}
+}
+
+void ChorusEditor::paint (juce::Graphics& g)
+{
+    // None of it ever changes: drawn once for the window's size and pixel scale, then copied.
+    background.draw (g, getWidth(), getHeight(), [this] (juce::Graphics& picture) { paintBackground (picture, getLocalBounds()); });
 }
 
 void ChorusEditor::resized()

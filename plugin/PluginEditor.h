@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CachedPicture.h"
 #include "LabeledKnob.h"
 #include "MeterComponent.h"
 #include "PluginProcessor.h"
@@ -33,6 +34,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
     kiv::ui::MeterComponent inputMeter;
     kiv::ui::MeterComponent outputMeter;
+    kiv::ui::CachedPicture background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChorusEditor)
 };

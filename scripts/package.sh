@@ -2,9 +2,9 @@
 # Builds the release packages: a .deb (bundle in /usr/lib/vst3, renderer in /usr/bin, licence and
 # README in /usr/share/doc/dod-ovadod) and a .tar.gz of the same files, into build/package/.
 #
-# With --check it then installs the .deb on this machine, loads the plug-in from /usr/lib/vst3
-# through the host-level tests (built by scripts/test.sh's release stage), checks the package's
-# file list, and removes the package again.
+# With --check it then runs lintian over the .deb (no error and no warning allowed), installs it
+# on this machine, loads the plug-in from /usr/lib/vst3 through the host-level tests (built by
+# scripts/test.sh's release stage), checks the package's file list, and removes the package again.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
@@ -31,6 +31,9 @@ for field in Package Version Architecture Maintainer Depends Description; do
 done
 [ "$(dpkg-deb --field "$deb" Version)" = "0.1.0" ] || fail "version is not 0.1.0"
 
+echo "--- lintian (Debian's package checker): no error, no warning"
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" || fail "lintian finds errors or warnings in the package"
+
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "./$deb" > /dev/null
 trap 'as_root apt-get purge -y dod-ovadod > /dev/null 2>&1 || true' EXIT
 
@@ -39,7 +42,9 @@ expected="/usr/bin/ovadod-render
 /usr/lib/vst3/DOD OVADOD.vst3/Contents/Resources/moduleinfo.json
 /usr/lib/vst3/DOD OVADOD.vst3/Contents/x86_64-linux/DOD OVADOD.so
 /usr/share/doc/dod-ovadod/README
-/usr/share/doc/dod-ovadod/copyright"
+/usr/share/doc/dod-ovadod/changelog.gz
+/usr/share/doc/dod-ovadod/copyright
+/usr/share/man/man1/ovadod-render.1.gz"
 actual="$(dpkg -L dod-ovadod | while IFS= read -r f; do [ -f "$f" ] && printf '%s\n' "$f"; done | sort)"
 printf '%s\n' "$actual"
 [ "$actual" = "$expected" ] || fail "the package's files differ from the intended list"

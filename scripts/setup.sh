@@ -21,7 +21,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev
   fonts-dejavu-core libgtest-dev libbenchmark-dev
   xvfb xauth dpkg-dev debian-archive-keyring file
-  clang libclang-rt-14-dev alsa-utils patch
+  clang libclang-rt-14-dev alsa-utils patch lintian
 )
 
 log() { printf '[setup] %s\n' "$*" >&2; }

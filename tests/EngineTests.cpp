@@ -1,3 +1,4 @@
+#include "BusLayouts.h"
 #include "ChorusModel.h"
 #include "ChorusSteps.h"
 #include "ProcessorProbe.h"
@@ -203,12 +204,7 @@ TEST (Engine, BypassAndMonoPassThroughAndFreezeTheEngine)
         const auto mixBefore = ChorusProcessorProbe::mixAmount (p);
 
         if (c.mono)
-        {
-            juce::AudioProcessor::BusesLayout mono;
-            mono.inputBuses.add (juce::AudioChannelSet::mono());
-            mono.outputBuses.add (juce::AudioChannelSet::mono());
-            ASSERT_TRUE (p.setBusesLayout (mono));
-        }
+            ASSERT_TRUE (setMatchingLayout (p, juce::AudioChannelSet::mono()));
         setPlain (p, "bypass", c.bypass ? 1.0f : 0.0f);
         setPlain (p, "mix", 80.0f);
 

@@ -1,20 +1,8 @@
+#include "BusLayouts.h"
 #include "ProcessorProbe.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-using Layout = juce::AudioProcessor::BusesLayout;
-
-Layout makeLayout (juce::AudioChannelSet in, juce::AudioChannelSet out)
-{
-    Layout layout;
-    layout.inputBuses.add (in);
-    layout.outputBuses.add (out);
-    return layout;
-}
-}
 
 TEST (Processor, FixedAnswers)
 {
@@ -64,10 +52,10 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereo)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ((c.in.getDescription() + " -> " + c.out.getDescription()).toStdString());
-        EXPECT_EQ (p.checkBusesLayoutSupported (makeLayout (c.in, c.out)), c.accepted);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted);
     }
 
-    Layout noOutput;
+    juce::AudioProcessor::BusesLayout noOutput;
     noOutput.inputBuses.add (CS::stereo());
     EXPECT_FALSE (p.checkBusesLayoutSupported (noOutput));
 }

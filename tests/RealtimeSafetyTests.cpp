@@ -2,6 +2,7 @@
 // functions (operator new and delete in every form, and the C allocator underneath them) and the
 // pthread lock calls, and counts the calls the current thread makes while counting is switched on.
 
+#include "BusLayouts.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -247,12 +248,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
     {
         ChorusProcessor p;
         if (mono)
-        {
-            juce::AudioProcessor::BusesLayout layout;
-            layout.inputBuses.add (juce::AudioChannelSet::mono());
-            layout.outputBuses.add (juce::AudioChannelSet::mono());
-            ASSERT_TRUE (p.setBusesLayout (layout));
-        }
+            ASSERT_TRUE (setMatchingLayout (p, juce::AudioChannelSet::mono()));
         const auto channels = mono ? 1 : 2;
         juce::AudioBuffer<float> buffer (channels, 4096);
         juce::MidiBuffer midi;

@@ -1,6 +1,5 @@
 #include "MeterComponent.h"
 
-#include "PluginProcessor.h"
 #include "Theme.h"
 
 #include <cmath>
@@ -11,6 +10,8 @@ namespace
 {
     constexpr int refreshMs = 33;
     constexpr int captionHeight = 15;
+    constexpr int inset = 2;              // between the component's edge and the track
+    constexpr float cornerSize = 3.0f;
     constexpr float dangerAbove = 0.92f; // -4.8 dBFS on the 60 dB scale
     constexpr float fallPerTick = 0.2f;
 
@@ -46,7 +47,37 @@ void MeterComponent::timerCallback()
     else
         shownLevel = shownLevel + (target - shownLevel) * fallPerTick;
 
-    repaint();
+    // Most ticks change the level by less than a pixel, or not at all: nothing to draw then.
+    const auto bar = barFor (shownLevel);
+    if (bar != shownBar)
+    {
+        repaint (changedArea (shownBar, bar));
+        shownBar = bar;
+    }
+}
+
+MeterComponent::Bar MeterComponent::barFor (float level) const noexcept
+{
+    const auto trackHeight = std::max (0, getHeight() - std::min (captionHeight, getHeight()) - 2 * inset);
+    return { trackHeight, juce::roundToInt (static_cast<float> (trackHeight) * level), level > dangerAbove };
+}
+
+// The rows between the old and the new top of the bar, with the rounded corners below the lower
+// one; the whole bar when its colour changes or when it is so short that its bottom corners
+// change shape too.
+juce::Rectangle<int> MeterComponent::changedArea (const Bar& before, const Bar& after) const noexcept
+{
+    const auto width = std::max (0, getWidth() - 2 * inset);
+    if (before.trackHeight != after.trackHeight) // resized: the framework repaints the rest
+        return { inset, inset, width, after.trackHeight };
+
+    const auto corner = static_cast<int> (std::ceil (cornerSize));
+    const auto bottom = inset + after.trackHeight;
+    const auto lower = std::min (before.height, after.height);
+    const auto top = bottom - std::max (before.height, after.height);
+    const auto wholeBar = before.danger != after.danger || lower <= 2 * corner;
+    const auto end = wholeBar ? bottom : std::min (bottom, bottom - lower + corner + 1);
+    return { inset, top, width, end - top };
 }
 
 void MeterComponent::paint (juce::Graphics& g)
@@ -60,16 +91,15 @@ void MeterComponent::paint (juce::Graphics& g)
     g.setFont (monoFont (t.textSizeXS, true));
     g.drawText (label, 0, h - ch, w, ch, juce::Justification::centred, true);
 
-    const auto barHeight = static_cast<float> (std::max (0, h - ch - 4));
-    const juce::Rectangle<float> bar (2.0f, 2.0f, static_cast<float> (std::max (0, w - 4)), barHeight);
+    const auto bar = barFor (shownLevel);
+    const juce::Rectangle<float> track (static_cast<float> (inset), static_cast<float> (inset),
+                                        static_cast<float> (std::max (0, w - 2 * inset)), static_cast<float> (bar.trackHeight));
     g.setColour (t.track);
-    g.fillRoundedRectangle (bar, 3.0f);
+    g.fillRoundedRectangle (track, cornerSize);
 
+    // Whole pixels: the bar's top edge is always crisp, and it moves only when it moves a pixel.
     const auto normal = kind == MeterKind::Input ? t.secondary : t.accent;
-    g.setColour (shownLevel > dangerAbove ? t.danger : normal);
-
-    const auto bottom = 2.0f + barHeight;
-    const auto top = bottom - barHeight * shownLevel;
-    g.fillRoundedRectangle (bar.getX(), top, bar.getWidth(), std::max (0.0f, bottom - top), 3.0f);
+    g.setColour (bar.danger ? t.danger : normal);
+    g.fillRoundedRectangle (track.withTop (track.getBottom() - static_cast<float> (bar.height)), cornerSize);
 }
 }

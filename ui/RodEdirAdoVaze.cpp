@@ -50,24 +50,18 @@ void RodEdirAdoVaze::drawRotarySlider (juce::Graphics& g, int x, int y, int widt
 {
     const auto& t = mutableTheme();
     const auto k = KnobGeometry::forArea (x, y, width, height, t.knobArcRatio);
-    const auto a = k.arcThickness;
     const auto b = k.bodyRadius;
     const auto angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
-    const auto stroke = [] (float thickness) {
-        return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    };
+    // Stroked once per knob position and pixel scale; filling the outlines gives the same pixels.
+    const auto& shape = shapes.get (k, rotaryStartAngle, rotaryEndAngle, angle, g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    juce::Path track;
-    track.addCentredArc (k.centreX, k.centreY, k.arcRadius, k.arcRadius, 0.0f, rotaryStartAngle, rotaryEndAngle, true);
     g.setColour (t.track);
-    g.strokePath (track, stroke (a));
+    g.fillPath (shape.track);
 
-    juce::Path value;
-    value.addCentredArc (k.centreX, k.centreY, k.arcRadius, k.arcRadius, 0.0f, rotaryStartAngle, angle, true);
     g.setColour (t.accent.withAlpha ((juce::uint8) 0x40));
-    g.strokePath (value, stroke (2.0f * a));
+    g.fillPath (shape.glow);
     g.setColour (t.accent);
-    g.strokePath (value, stroke (a));
+    g.fillPath (shape.valueArc);
 
     const juce::Rectangle<float> body (k.centreX - b, k.centreY - b, 2.0f * b, 2.0f * b);
     g.setColour (t.surfaceRaised.brighter (0.1f));
@@ -75,11 +69,7 @@ void RodEdirAdoVaze::drawRotarySlider (juce::Graphics& g, int x, int y, int widt
     g.setColour (t.outline);
     g.drawEllipse (body, 1.0f);
 
-    // Built pointing up around the origin, then turned to the value and moved to the centre.
-    juce::Path pointer;
-    pointer.addRoundedRectangle (-0.32f * a, -0.88f * b, 0.64f * a, 0.55f * 0.88f * b, 0.32f * a);
-    pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (k.centreX, k.centreY));
     g.setColour (t.accentBright);
-    g.fillPath (pointer);
+    g.fillPath (shape.pointer);
 }
 }

@@ -1,22 +1,12 @@
 #pragma once
 
+#include "KnobGeometry.h"
+#include "KnobShapeCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace kiv::ui
 {
-// Where the parts of a rotary knob go inside a slider's knob area.
-struct KnobGeometry
-{
-    float left, top, width, height; // the knob area shrunk by 6 on every side
-    float radius;                   // R: the outer edge of the arcs
-    float centreX, centreY;
-    float arcThickness;             // a = knobArcRatio * R
-    float arcRadius;                // r = R - a / 2, so a stroke of thickness a touches R
-    float bodyRadius;               // b = R - 1.7 a
-
-    static KnobGeometry forArea (int x, int y, int width, int height, float arcRatio) noexcept;
-};
-
 // The editor's look: the framework's dark V4 scheme in the theme's colours, and its own knob.
 class RodEdirAdoVaze : public juce::LookAndFeel_V4
 {
@@ -27,5 +17,8 @@ public:
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider& slider) override;
+
+private:
+    KnobShapeCache shapes;
 };
 }

@@ -1,11 +1,18 @@
 // Everything a host and the editor may do at the same time, run at once for a few seconds.
 // Built with ThreadSanitizer in CI, where any data race fails the run.
+//
+// Every thread draws its choices from a generator seeded from one number, printed on every run;
+// DOD_STRESS_SEED=<number> runs with that number again. The threads' interleaving still differs
+// from run to run, so a replay repeats what each thread did, not the order the threads did it in.
+#include "AudioThread.h"
 #include "MessagePump.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <iostream>
 #include <random>
 #include <thread>
 
@@ -39,23 +46,47 @@ void applyKnownSettings (ChorusProcessor& p)
     setPlain (p, "bypass", 0.0f);
 }
 
+// From DOD_STRESS_SEED when it holds a number, otherwise a fresh one.
+uint32_t stressSeed()
+{
+    if (const auto* text = std::getenv ("DOD_STRESS_SEED"); text != nullptr && *text != '\0')
+    {
+        char* end = nullptr;
+        const auto value = std::strtoul (text, &end, 10);
+        if (*end == '\0')
+            return static_cast<uint32_t> (value);
+        ADD_FAILURE() << "DOD_STRESS_SEED is not a number: " << text;
+    }
+    return std::random_device {}();
+}
+
 class Worker
 {
 public:
     template <typename Fn>
-    Worker (std::atomic<bool>& stopFlag, Fn fn)
-        : thread ([&stopFlag, fn] { for (std::mt19937 rng (std::random_device {}()); ! stopFlag.load();) fn (rng); })
+    Worker (std::atomic<bool>& stopFlagIn, uint32_t seed, Fn fn)
+        : stopFlag (stopFlagIn), thread ([&stopFlagIn, seed, fn] { for (std::mt19937 rng (seed); ! stopFlagIn.load();) fn (rng); })
     {
     }
-    ~Worker() { thread.join(); }
+    ~Worker()
+    {
+        stopFlag = true; // also when a failed assertion leaves the test early
+        thread.join();
+    }
 
 private:
+    std::atomic<bool>& stopFlag;
     std::thread thread;
 };
 }
 
 TEST (Stress, HostAndEditorThreadsRaceTheAudioThreadSafely)
 {
+    const auto seed = stressSeed();
+    std::cout << "stress seed: " << seed << " (DOD_STRESS_SEED=" << seed << " replays it)" << std::endl;
+    RecordProperty ("seed", std::to_string (seed));
+    SCOPED_TRACE (testing::Message() << "DOD_STRESS_SEED=" << seed);
+
     ChorusProcessor p;
     p.prepareToPlay (sampleRate, blockSize);
 
@@ -63,45 +94,40 @@ TEST (Stress, HostAndEditorThreadsRaceTheAudioThreadSafely)
     p.getStateInformation (savedState);
 
     std::atomic<bool> stop { false };
-    std::atomic<long> blocksProcessed { 0 };
+    AudioThread audio (p, { .blockSize = blockSize,
+                            .holdCallbackLock = true,
+                            .fill = [rng = std::mt19937 (seed)] (juce::AudioBuffer<float>& block, int) mutable { fillNoise (block, rng, 0.8f); } });
     {
-        Worker audio (stop, [&] (std::mt19937& rng) {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-            fillNoise (buffer, rng, 0.8f);
-            const juce::ScopedLock callbackLock (p.getCallbackLock()); // as the format wrapper does
-            p.processBlock (buffer, midi);
-            ++blocksProcessed;
-        });
-
-        Worker automation (stop, [&] (std::mt19937& rng) {
+        Worker automation (stop, seed + 1, [&] (std::mt19937& rng) {
             const char* ids[] = { "rate", "depth", "feedback", "mix", "bypass" };
             auto* parameter = p.parameters.getParameter (ids[rng() % 5]);
             parameter->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
         });
 
-        Worker programs (stop, [&] (std::mt19937& rng) {
+        Worker programs (stop, seed + 2, [&] (std::mt19937& rng) {
             p.setCurrentProgram (static_cast<int> (rng() % 7) - 1);
             juce::ignoreUnused (p.getCurrentProgram(), p.getProgramName (static_cast<int> (rng() % 5)));
         });
 
-        Worker state (stop, [&] (std::mt19937&) {
+        Worker state (stop, seed + 3, [&] (std::mt19937&) {
             juce::MemoryBlock block;
             p.getStateInformation (block);
             p.setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize()));
         });
 
-        Worker meters (stop, [&] (std::mt19937&) {
+        Worker meters (stop, seed + 4, [&] (std::mt19937&) {
             volatile float sink = p.levels.inputPeak.load (std::memory_order_relaxed)
                                 + p.levels.outputPeak.load (std::memory_order_relaxed);
             juce::ignoreUnused (sink);
             std::this_thread::yield();
         });
 
-        // This thread is the message thread: editors come and go, paint, and receive their messages.
+        // This thread is the message thread: editors come and go, paint, and receive their messages,
+        // for three seconds and at least six editors and eleven blocks, however slow the machine
+        // (a sanitizer build on a busy runner manages only a few editors in three seconds).
         const auto end = juce::Time::getMillisecondCounter() + 3000;
         int editors = 0;
-        while (juce::Time::getMillisecondCounter() < end)
+        while (juce::Time::getMillisecondCounter() < end || editors < 6 || audio.blocks() < 11)
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
             ASSERT_NE (editor, nullptr);
@@ -113,10 +139,9 @@ TEST (Stress, HostAndEditorThreadsRaceTheAudioThreadSafely)
         }
 
         stop = true;
-        EXPECT_GT (editors, 5);
     }
+    audio.stop();
     pumpMessages (50);
-    EXPECT_GT (blocksProcessed.load(), 10);
 
     // Whatever happened, the engine must come back exact: same settings and preparation give the
     // output of a fresh instance.

@@ -1,5 +1,6 @@
 // Every sample rate, block size, parameter extreme and layout a host may throw at the engine,
 // and the awkward orders in which hosts call it.
+#include "BusLayouts.h"
 #include "ProcessorProbe.h"
 #include "TestHelpers.h"
 
@@ -53,14 +54,6 @@ void expectSaneLevels (const ChorusProcessor& p)
         EXPECT_GE (level, 0.0f);
     }
 }
-
-void setLayout (ChorusProcessor& p, const juce::AudioChannelSet& set)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    ASSERT_TRUE (p.setBusesLayout (layout));
-}
 }
 
 TEST (Sweep, EveryRateBlockSizeExtremeAndLayoutStaysFinite)
@@ -75,7 +68,7 @@ TEST (Sweep, EveryRateBlockSizeExtremeAndLayoutStaysFinite)
             for (const auto& settings : parameterExtremes())
             {
                 ChorusProcessor p;
-                setLayout (p, set);
+                ASSERT_TRUE (setMatchingLayout (p, set));
                 for (const auto& s : settings)
                     setPlain (p, s.id, s.value);
                 p.prepareToPlay (rate, announcedBlock);

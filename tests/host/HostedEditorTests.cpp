@@ -1,15 +1,12 @@
 // The plug-in's editor as a host opens it: through the built bundle's VST3 view, in a real
 // window on a real X server, while the audio thread keeps processing.
+#include "AudioThread.h"
 #include "HostFixture.h"
 #include "MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-
-#include <atomic>
-#include <cmath>
-#include <thread>
 
 namespace
 {
@@ -41,37 +38,6 @@ int viewableEditorSizedWindows (::Display* display, ::Window window)
         XFree (children);
     return found;
 }
-
-struct AudioThread
-{
-    explicit AudioThread (juce::AudioPluginInstance& p) : instance (p)
-    {
-        thread = std::thread ([this] {
-            juce::AudioBuffer<float> buffer (2, 512);
-            juce::MidiBuffer midi;
-            for (int n = 0; ! stop.load(); ++n)
-            {
-                for (int i = 0; i < 512; ++i)
-                    for (int ch = 0; ch < 2; ++ch)
-                        buffer.setSample (ch, i, 0.5f * std::sin (0.03f * (float) (n * 512 + i)));
-                instance.processBlock (buffer, midi);
-                ++blocks;
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            }
-        });
-    }
-
-    ~AudioThread()
-    {
-        stop = true;
-        thread.join();
-    }
-
-    juce::AudioPluginInstance& instance;
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::thread thread;
-};
 }
 
 TEST (HostedEditor, OpensInAWindowAndClosesRepeatedlyWhileAudioRuns)
@@ -85,7 +51,7 @@ TEST (HostedEditor, OpensInAWindowAndClosesRepeatedlyWhileAudioRuns)
     const auto before = stateOf (*instance);
 
     {
-        AudioThread audio (*instance);
+        AudioThread audio (*instance, { .pause = std::chrono::milliseconds (2) });
 
         for (int round = 0; round < 6; ++round)
         {
@@ -120,7 +86,7 @@ TEST (HostedEditor, OpensInAWindowAndClosesRepeatedlyWhileAudioRuns)
             pumpMessages (100);
         }
 
-        EXPECT_GT (audio.blocks.load(), 0);
+        EXPECT_GT (audio.blocks(), 0);
     }
 
     instance->releaseResources();

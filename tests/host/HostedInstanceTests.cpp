@@ -1,4 +1,5 @@
 // The plug-in as a host sees it through the framework's VST3 hosting.
+#include "BusLayouts.h"
 #include "HostFixture.h"
 
 #include <gtest/gtest.h>
@@ -58,10 +59,7 @@ TEST (HostedInstance, AcceptsMatchingMonoOrStereoOnly)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ((c.in.getDescription() + " -> " + c.out.getDescription()).toStdString());
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.in);
-        layout.outputBuses.add (c.out);
-        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.accepted);
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted);
     }
 }
 

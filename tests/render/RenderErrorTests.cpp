@@ -2,16 +2,10 @@
 // the output nor a temporary file is left in the folder, and an existing output stays untouched.
 #include "RenderFixture.h"
 
-#include <fstream>
 #include <unistd.h>
 
 namespace
 {
-void writeText (const std::string& path, const std::string& text)
-{
-    std::ofstream (path, std::ios::binary) << text;
-}
-
 struct Case
 {
     const char* name;
@@ -26,7 +20,7 @@ const Case cases[] = {
     { "input is a folder", { "@folder", "@out.wav" }, 1, "is a folder, not an audio file" },
     { "unknown format", { "@notes.txt", "@out.wav" }, 1, "is not in a format this tool reads (WAV, AIFF, FLAC, Ogg Vorbis)" },
     { "corrupt file", { "@garbage.wav", "@out.wav" }, 1, "is corrupt: it does not read as a WAV file" },
-    { "truncated file", { "@truncated.wav", "@out.wav" }, 1, "is corrupt: it ends before its last sample" },
+    { "truncated file", { "@truncated.wav", "@out.wav" }, 1, "is corrupt: it ends after frame 250 of the 48000 its header promises (truncated?)" },
     { "more than two channels", { "@surround.wav", "@out.wav" }, 1, "has 6 channels; the chorus takes mono or stereo files" },
     { "output folder missing", { "@in.wav", "@nowhere/out.wav" }, 1, "nowhere\" does not exist" },
     { "output below a file", { "@in.wav", "@notes.txt/out.wav" }, 1, "notes.txt\" is not a folder" },
@@ -130,4 +124,8 @@ TEST_F (RenderTest, ListAndInfoShowThePluginAsAHostSeesIt)
     const auto help = runRenderer ({ "--help" });
     EXPECT_EQ (help.exitCode, 0);
     EXPECT_NE (help.out.find ("Usage:"), std::string::npos);
+
+    const auto version = runRenderer ({ "--version" });
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_EQ (version.out, "ovadod-render 0.1.0\n");
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 // A scratch folder per test, removed afterwards, with a few helpers for files in it.
 class RenderTest : public ::testing::Test
 {
@@ -33,6 +35,11 @@ protected:
 
     juce::File folder;
 };
+
+inline void writeText (const std::string& path, const std::string& text)
+{
+    std::ofstream (path, std::ios::binary) << text;
+}
 
 // Two different tones with a little noise on top, so that every sample differs.
 inline Audio testSignal (double sampleRate, int channels, int64_t frames)

@@ -1,5 +1,6 @@
 // The renderer drives the built bundle through JUCE's VST3 hosting; its output must equal, sample
 // for sample, what ChorusProcessor produces in process from the same input with the same blocks.
+#include "BusLayouts.h"
 #include "RenderFixture.h"
 
 #include "PluginProcessor.h"
@@ -29,12 +30,7 @@ Audio processInProcess (const Audio& input, const Reference& how)
 {
     ChorusProcessor processor;
     if (how.channels == 1)
-    {
-        juce::AudioProcessor::BusesLayout mono;
-        mono.inputBuses.add (juce::AudioChannelSet::mono());
-        mono.outputBuses.add (juce::AudioChannelSet::mono());
-        EXPECT_TRUE (processor.setBusesLayout (mono));
-    }
+        EXPECT_TRUE (setMatchingLayout (processor, juce::AudioChannelSet::mono()));
     processor.prepareToPlay (input.sampleRate, how.blockSize);
     how.configure (processor);
 

@@ -30,7 +30,7 @@ std::string slurp (const std::string& path)
 }
 }
 
-RunResult runRenderer (const std::vector<std::string>& arguments)
+RunningRenderer startRenderer (const std::vector<std::string>& arguments)
 {
     std::vector<std::string> words { DOD_RENDERER };
     words.insert (words.end(), arguments.begin(), arguments.end());
@@ -39,30 +39,43 @@ RunResult runRenderer (const std::vector<std::string>& arguments)
         argv.push_back (word.data());
     argv.push_back (nullptr);
 
-    const auto outPath = temporaryPath();
-    const auto errPath = temporaryPath();
+    RunningRenderer renderer { -1, temporaryPath(), temporaryPath() };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_TRUNC, 0600);
-
-    RunResult result;
-    pid_t child = 0;
-    if (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-    {
-        int status = 0;
-        rusage usage {};
-        if (wait4 (child, &status, 0, &usage) == child)
-        {
-            result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-            result.peakMemoryKiB = usage.ru_maxrss;
-        }
-    }
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, renderer.outPath.c_str(), O_WRONLY | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, renderer.errPath.c_str(), O_WRONLY | O_TRUNC, 0600);
+    if (posix_spawn (&renderer.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        renderer.pid = -1;
     posix_spawn_file_actions_destroy (&actions);
+    return renderer;
+}
 
-    result.out = slurp (outPath);
-    result.err = slurp (errPath);
-    std::remove (outPath.c_str());
-    std::remove (errPath.c_str());
+bool hasFinished (const RunningRenderer& renderer)
+{
+    siginfo_t info {};
+    return renderer.pid < 0 || waitid (P_PID, (id_t) renderer.pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+}
+
+RunResult finishRenderer (const RunningRenderer& renderer)
+{
+    RunResult result;
+    int status = 0;
+    rusage usage {};
+    if (renderer.pid >= 0 && wait4 (renderer.pid, &status, 0, &usage) == renderer.pid)
+    {
+        result.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
+        result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + result.signal;
+        result.peakMemoryKiB = usage.ru_maxrss;
+    }
+
+    result.out = slurp (renderer.outPath);
+    result.err = slurp (renderer.errPath);
+    std::remove (renderer.outPath.c_str());
+    std::remove (renderer.errPath.c_str());
     return result;
+}
+
+RunResult runRenderer (const std::vector<std::string>& arguments)
+{
+    return finishRenderer (startRenderer (arguments));
 }

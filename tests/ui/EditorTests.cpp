@@ -1,4 +1,5 @@
 // The editor window: layout, painting, wiring to the processor, and its life in a host.
+#include "AudioThread.h"
 #include "TestHelpers.h"
 #include "UiTestHelpers.h"
 
@@ -295,21 +296,7 @@ TEST (EditorLifecycle, OpenAndCloseManyTimesWhileAudioRuns)
     processor.prepareToPlay (48000.0, 256);
     const auto before = stateOf (processor);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        for (int n = 0; ! stop.load(); ++n)
-        {
-            for (int i = 0; i < 256; ++i)
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.setSample (ch, i, 0.5f * std::sin (0.05f * (float) (n * 256 + i)));
-            const juce::ScopedLock lock (processor.getCallbackLock());
-            processor.processBlock (buffer, midi);
-            ++blocks;
-        }
-    });
+    AudioThread audio (processor, { .blockSize = 256, .holdCallbackLock = true });
 
     // Warm the framework's caches (fonts, glyphs) before any leak check.
     {
@@ -335,9 +322,8 @@ TEST (EditorLifecycle, OpenAndCloseManyTimesWhileAudioRuns)
         pumpPendingMessages();
     }
 
-    stop = true;
-    audio.join();
-    EXPECT_GT (blocks.load(), 0);
+    audio.stop();
+    EXPECT_GT (audio.blocks(), 0);
 
     // Nothing of the editors is left: no active editor, no timer to call, no leaked memory.
     EXPECT_EQ (processor.getActiveEditor(), nullptr);

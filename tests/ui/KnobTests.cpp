@@ -6,6 +6,7 @@
 #include "UiTestHelpers.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace kiv::ui;
 using uitest::expectPixels;
@@ -122,6 +123,71 @@ TEST (KnobDrawing, PointerAndValueArcFollowThePosition)
             at ("no pointer up", up, 0.64f * b, body),
         });
     }
+}
+
+namespace
+{
+// The knob as stroked directly, without the look-and-feel's cached outlines.
+void strokeKnobDirectly (juce::Graphics& g, float position)
+{
+    const auto& t = mutableTheme();
+    const auto k = KnobGeometry::forArea (0, 0, knobSize, knobSize, t.knobArcRatio);
+    const auto a = k.arcThickness, b = k.bodyRadius;
+    const auto angle = startAngle + position * (endAngle - startAngle);
+    const auto stroke = [] (float thickness) { return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded); };
+
+    juce::Path track, value, pointer;
+    track.addCentredArc (k.centreX, k.centreY, k.arcRadius, k.arcRadius, 0.0f, startAngle, endAngle, true);
+    value.addCentredArc (k.centreX, k.centreY, k.arcRadius, k.arcRadius, 0.0f, startAngle, angle, true);
+    g.setColour (t.track);
+    g.strokePath (track, stroke (a));
+    g.setColour (t.accent.withAlpha ((juce::uint8) 0x40));
+    g.strokePath (value, stroke (2.0f * a));
+    g.setColour (t.accent);
+    g.strokePath (value, stroke (a));
+    const juce::Rectangle<float> body (k.centreX - b, k.centreY - b, 2.0f * b, 2.0f * b);
+    g.setColour (t.surfaceRaised.brighter (0.1f));
+    g.fillEllipse (body);
+    g.setColour (t.outline);
+    g.drawEllipse (body, 1.0f);
+    pointer.addRoundedRectangle (-0.32f * a, -0.88f * b, 0.64f * a, 0.55f * 0.88f * b, 0.32f * a);
+    pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (k.centreX, k.centreY));
+    g.setColour (t.accentBright);
+    g.fillPath (pointer);
+}
+
+juce::Image drawAtScale (float scale, const std::function<void (juce::Graphics&)>& draw)
+{
+    const auto size = juce::roundToInt (knobSize * scale);
+    juce::Image image (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.fillAll (mutableTheme().background);
+    draw (g);
+    return image;
+}
+}
+
+// The look-and-feel keeps the stroked outlines between paints: at every scale and position,
+// first paint or repeat, the pixels are those of stroking the arcs directly.
+TEST (KnobDrawing, CachedOutlinesGiveThePixelsOfStrokingDirectly)
+{
+    RodEdirAdoVaze lf;
+    juce::Slider slider;
+    for (const auto scale : { 1.0f, 2.0f, 1.5f, 1.0f })
+        for (const auto position : { 0.0f, 0.37f, 1.0f, 0.37f })
+        {
+            SCOPED_TRACE ("scale " + std::to_string (scale) + ", position " + std::to_string (position));
+            const auto direct = drawAtScale (scale, [&] (juce::Graphics& g) { strokeKnobDirectly (g, position); });
+            const auto viaLookAndFeel = drawAtScale (scale, [&] (juce::Graphics& g) {
+                lf.drawRotarySlider (g, 0, 0, knobSize, knobSize, position, startAngle, endAngle, slider);
+            });
+            int differing = 0;
+            for (int y = 0; y < direct.getHeight(); ++y)
+                for (int x = 0; x < direct.getWidth(); ++x)
+                    differing += direct.getPixelAt (x, y) != viaLookAndFeel.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0);
+        }
 }
 
 TEST (KnobDrawing, IgnoresTheSlidersOwnColoursAndState)

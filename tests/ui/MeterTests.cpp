@@ -1,9 +1,10 @@
 // The level meter: its scale and ballistics, and what it draws.
+#include "Levels.h"
 #include "MeterComponent.h"
-#include "PluginProcessor.h"
 #include "UiTestHelpers.h"
 
 #include <limits>
+#include <vector>
 
 using namespace kiv::ui;
 using kiv::ui::MeterProbe;
@@ -77,6 +78,84 @@ TEST_F (MeterFixture, RisesAtOnceAndFallsByAFifthPerTick)
     publish (levels.outputPeak, 0.9f); // back up in one tick
     meter->timerCallback();
     EXPECT_NEAR (MeterProbe::shownLevel (*meter), (20.0f * std::log10 (0.9f) + 60.0f) / 60.0f, 1e-6f);
+}
+
+namespace
+{
+// Records the areas a component asks to have repainted: the framework hands every repaint
+// request to the component's cached image first. Painting goes straight to the component.
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (juce::Component& c) : component (c) {}
+
+    void paint (juce::Graphics& g) override { component.paint (g); }
+    bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    juce::RectangleList<int> areas;
+};
+
+juce::RectangleList<int> differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    juce::RectangleList<int> pixels;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                pixels.add ({ x, y, 1, 1 });
+    return pixels;
+}
+}
+
+// Tick by tick through rises, holds, sub-pixel wobbles, the red zone and a fall to silence: a
+// tick that leaves the picture as it was asks for no repaint at all, and one that changes it
+// asks for an area holding every changed pixel and none of the caption.
+TEST_F (MeterFixture, RepaintsOnlyThePixelsThatChange)
+{
+    auto meter = make (MeterKind::Output);
+    meter->setVisible (true);
+    auto* recorder = new RepaintRecorder (*meter);
+    meter->setCachedComponentImage (recorder); // owned by the meter
+
+    std::vector<float> sequence { 0.5f, 0.5f, 0.5f, 0.50001f, 0.49999f, 0.5f, 0.05f, 0.9f, 1.0f, 1.0f, 0.7f };
+    sequence.insert (sequence.end(), 60, 0.0f); // long enough to fall all the way
+    juce::Random random (7);
+    for (int i = 0; i < 60; ++i)
+        sequence.push_back (random.nextFloat() * random.nextFloat());
+
+    auto before = uitest::render (*meter);
+    int repaints = 0, idleTicks = 0;
+    for (size_t tick = 0; tick < sequence.size(); ++tick)
+    {
+        SCOPED_TRACE ("tick " + std::to_string (tick) + ", level " + std::to_string (sequence[tick]));
+        publish (levels.outputPeak, sequence[tick]);
+        recorder->areas.clear();
+        meter->timerCallback();
+        const auto after = uitest::render (*meter);
+        const auto changed = differingPixels (before, after);
+
+        if (changed.isEmpty())
+        {
+            EXPECT_TRUE (recorder->areas.isEmpty()) << "repainted " << recorder->areas.getBounds().toString();
+            ++idleTicks;
+        }
+        else
+        {
+            ++repaints;
+            for (const auto& pixel : changed)
+                EXPECT_TRUE (recorder->areas.containsRectangle (pixel)) << "missed " << pixel.toString();
+            EXPECT_TRUE (juce::Rectangle<int> (0, 0, 24, 267).contains (recorder->areas.getBounds()))
+                << "repainted " << recorder->areas.getBounds().toString();
+        }
+        before = after;
+    }
+    EXPECT_GT (repaints, 40);
+    EXPECT_GT (idleTicks, 10);
 }
 
 TEST_F (MeterFixture, TrackAndCaptionAreasInTheEditorsSize)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 // The editor's tests draw text, so the default typefaces are pinned to DejaVu before the
 // framework scans for fonts. Some open real windows (a combo box's menu), so the tests run
 // inside a proper GUI application: the framework sets up its X connection fully only for one.
@@ -27,6 +29,12 @@ public:
 
 int main (int argc, char** argv)
 {
+    // The framework loads the X libraries itself and unloads them when it shuts down. What they
+    // keep for the life of a connection (a combo box's menu opens one) would then be reported by
+    // the leak checker as lost from an unknown module; kept loaded, it stays reachable.
+    for (const auto* library : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrender.so.1", "libXrandr.so.2" })
+        dlopen (library, RTLD_NOW | RTLD_NODELETE);
+
     if (! pinDejaVuFonts())
         std::cerr << "warning: DejaVu fonts not found through fontconfig\n";
     ::testing::InitGoogleTest (&argc, argv);

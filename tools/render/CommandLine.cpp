@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "Failure.h"
+#include "UsageText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -92,6 +93,7 @@ CommandLine parseCommandLine (const juce::StringArray& arguments)
         };
 
         if (name == "--help")         { noValue(); result.action = CommandLine::Action::help; }
+        else if (name == "--version") { noValue(); result.action = CommandLine::Action::version; }
         else if (name == "--list")    { noValue(); result.action = CommandLine::Action::list; }
         else if (name == "--info")    { noValue(); result.action = CommandLine::Action::info; }
         else if (name == "--bypass")  { noValue(); result.bypass = true; }
@@ -122,32 +124,5 @@ CommandLine parseCommandLine (const juce::StringArray& arguments)
 
 juce::String helpText()
 {
-    return R"(Renders audio files through the DOD OVADOD chorus, loaded as a VST3 plug-in the way a DAW loads it.
-
-Usage:
-  ovadod-render [options] INPUT OUTPUT.wav
-  ovadod-render --list | --info [--plugin PATH]
-
-INPUT is a WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo. OUTPUT is a WAV file at the
-input's sample rate; it is written only when the whole render succeeds.
-
-Options:
-  --preset NAME|INDEX  start from a factory preset (see --list)
-  --set ID=VALUE       set a parameter, after the preset; VALUE as the parameter reads it,
-                       e.g. --set rate=2.5Hz --set "mix=30 %"; repeatable
-  --bypass             render with the plug-in bypassed, as a DAW's bypass button does
-  --mono               keep a mono file mono (the plug-in passes mono through unchanged);
-                       otherwise a mono file is processed as a stereo pair
-  --format int24|float32
-                       output samples: 24-bit integer (default) or 32-bit float
-  --block N            frames per processing block (default 512)
-  --tail SECONDS       silence appended so that the repeats ring out (default 0)
-  --plugin PATH        another .vst3 bundle (default: the one this build installed)
-  --list               print the presets and parameters
-  --info               print the plug-in's identity as a host sees it
-  --help               print this text
-
-Exit status: 0 on success, 1 when a file or the plug-in is the problem, 2 for a mistake in the
-command line.
-)";
+    return usageText;
 }

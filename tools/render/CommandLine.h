@@ -12,7 +12,8 @@ struct CommandLine
         render,
         list,
         info,
-        help
+        help,
+        version
     };
 
     enum class SampleFormat
@@ -42,4 +43,5 @@ struct CommandLine
 // Throws Failure (badUsage) with a one-line message for anything it cannot make sense of.
 CommandLine parseCommandLine (const juce::StringArray& arguments);
 
+// What --help prints (tools/render/Usage.txt, which the manual page is made from too).
 juce::String helpText();

@@ -1,7 +1,9 @@
 #include "FileRenderer.h"
 
 #include "Failure.h"
+#include "InputCheck.h"
 #include "Progress.h"
+#include "SignalCleanup.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -58,12 +60,9 @@ std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& f
     if (reader->sampleRate <= 0.0 || reader->numChannels == 0 || reader->lengthInSamples < 0)
         fail (shown (input) + " is corrupt: its header makes no sense");
 
-    // Uncompressed readers fill a file that ends early with silence: catch it from the header's
-    // promise. (44 bytes is the smallest WAV header; an AIFF header is larger.)
-    const auto uncompressed = reader->getFormatName() == "WAV file" || reader->getFormatName() == "AIFF file";
-    const auto promisedBytes = reader->lengthInSamples * reader->numChannels * (reader->bitsPerSample / 8);
-    if (uncompressed && promisedBytes > input.getSize() - 44)
-        fail (shown (input) + " is corrupt: it ends before its last sample (truncated?)");
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        if (auto* format = formats.getKnownFormat (i); format->getFormatName() == reader->getFormatName())
+            checkInputIsWhole (input, *format, *reader);
 
     return reader;
 }
@@ -102,8 +101,10 @@ void renderFile (PluginSession& session, const RenderJob& job)
     session.start (sampleRate, job.blockSize, job.mono, job.preset, job.values);
 
     // Written beside the output and renamed only at the end, so that a failed render leaves no
-    // half-written file, and an existing output stays as it was. Destroyed after the writer.
+    // half-written file, and an existing output stays as it was. Destroyed after the writer; a
+    // signal that stops the program removes it too.
     juce::TemporaryFile temporary (job.output, juce::TemporaryFile::useHiddenFile);
+    const RemovedOnSignal removedOnSignal (temporary.getFile());
     auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
     if (stream->failedToOpen())
         fail ("cannot write " + shown (job.output) + ": " + stream->getStatus().getErrorMessage());

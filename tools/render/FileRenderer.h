@@ -18,7 +18,7 @@ struct RenderJob
     double tailSeconds = 0.0;
 };
 
-// Checks both paths, then streams the input through the plug-in block by block into a temporary
-// file beside the output, and renames it into place only when everything worked. Throws Failure
-// with a one-line message otherwise, leaving no output behind.
+// Checks both paths and that the input is whole, then streams the input through the plug-in
+// block by block into a temporary file beside the output, and renames it into place only when
+// everything worked. Throws Failure with a one-line message otherwise, leaving no output behind.
 void renderFile (PluginSession& session, const RenderJob& job);

@@ -6,6 +6,7 @@
 #include "FileRenderer.h"
 #include "PluginSession.h"
 #include "Report.h"
+#include "SignalCleanup.h"
 
 #include <iostream>
 
@@ -16,6 +17,11 @@ void run (const CommandLine& commandLine)
     if (commandLine.action == CommandLine::Action::help)
     {
         std::cout << helpText();
+        return;
+    }
+    if (commandLine.action == CommandLine::Action::version)
+    {
+        std::cout << "ovadod-render " DOD_VERSION "\n";
         return;
     }
 
@@ -47,6 +53,8 @@ void run (const CommandLine& commandLine)
 
 int main (int argc, char* argv[])
 {
+    installSignalCleanup();
+
     // The hosting side of JUCE wants a message thread; this one is it.
     juce::ScopedJuceInitialiser_GUI framework;
 
