@@ -61,7 +61,7 @@ std::optional<int> takeProgram (juce::ValueTree& state, int numPrograms)
     const auto number = static_cast<double> (*stored);
     state.removeProperty (programProperty(), nullptr);
 
-    if (! isNumber || number != std::floor (number) || number < 0.0 || number >= numPrograms)
+    if (! isNumber || ! juce::exactlyEqual (number, std::floor (number)) || number < 0.0 || number >= numPrograms)
         return std::nullopt;
     return static_cast<int> (number);
 }

@@ -20,6 +20,8 @@ constexpr size_t sizeFieldSize = 8;
 
 std::vector<char> withSizeField (std::vector<char> bytes, std::uint64_t claimed)
 {
+    if (bytes.size() < identifierSize + sizeFieldSize)
+        return bytes;
     std::memcpy (bytes.data() + bytes.size() - identifierSize - sizeFieldSize, &claimed, sizeFieldSize); // little-endian hosts
     return bytes;
 }
