@@ -91,7 +91,10 @@ def main():
     for name, wav in (("voice-chorus", chorus), ("reopened-chorus", reopened)):
         if wav:
             shares = [dry_share(ch, take) for ch in wav.channels]
-            check(all(abs(s - (1 - mix)) < 0.15 for s in shares),
+            # Speech is still correlated with itself 18 to 28 ms later, so even the wet sound alone
+            # shows a dry share of up to about 0.15 either way; a Mix lost to a preset's 55 % shows
+            # 0.45. The margin separates the two.
+            check(all(abs(s - (1 - mix)) < 0.25 for s in shares),
                   f"{name}: dry share {shares[0]:.2f} / {shares[1]:.2f}, saved Mix {100 * mix:.0f} % expects "
                   f"about {1 - mix:.2f}")
 
@@ -110,7 +113,7 @@ def main():
             else:
                 # Strict I/O off: Ardour feeds the take to both inputs of the stereo plug-in, so
                 # the track gets the stereo chorus at the default Mix of 45 %.
-                check(spread > 1e-3 and all(abs(s - 0.55) < 0.15 for s in shares),
+                check(spread > 1e-3 and all(abs(s - 0.55) < 0.25 for s in shares),
                       f"mono track (strict I/O off): the stereo chorus of the take, dry share about 0.55")
 
     failed = results.count(False)
