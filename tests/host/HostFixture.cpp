@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace host
 {
@@ -40,5 +41,13 @@ std::unique_ptr<juce::AudioPluginInstance> instantiate (double sampleRate, int b
     if (instance == nullptr)
         ADD_FAILURE() << "could not instantiate: " << error;
     return instance;
+}
+
+juce::AudioProcessorParameter& parameterNamed (juce::AudioPluginInstance& instance, const char* name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (64) == name)
+            return *parameter;
+    throw std::runtime_error (name);
 }
 }

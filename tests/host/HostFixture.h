@@ -12,4 +12,7 @@ namespace host
 
     juce::PluginDescription describe();
     std::unique_ptr<juce::AudioPluginInstance> instantiate (double sampleRate = 48000.0, int blockSize = 512);
+
+    // The instance's parameter of that name, as the host lists it (throws if there is none).
+    juce::AudioProcessorParameter& parameterNamed (juce::AudioPluginInstance& instance, const char* name);
 }

@@ -3,6 +3,7 @@
 #include "AudioThread.h"
 #include "HostFixture.h"
 #include "MessagePump.h"
+#include "OpenHostedEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -91,4 +92,27 @@ TEST (HostedEditor, OpensInAWindowAndClosesRepeatedlyWhileAudioRuns)
 
     instance->releaseResources();
     EXPECT_EQ (stateOf (*instance), before);
+}
+
+// An open editor that has shown no change for a while (its window's refresh at rest, the window's
+// back buffer given back) draws nothing meanwhile, and still draws a change from the host at once.
+TEST (HostedEditor, IdleEditorDrawsAHostsChangeAtOnce)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "needs an X server (scripts/test.sh starts Xvfb)";
+
+    auto instance = host::instantiate (48000.0, 512);
+    ASSERT_NE (instance, nullptr);
+    host::OpenHostedEditor editor (*instance);
+    ASSERT_TRUE (editor.found) << "the plug-in's view is not embedded";
+
+    pumpMessages (3500);
+    const auto idle = editor.pixels();
+    ASSERT_FALSE (idle.empty());
+    pumpMessages (300);
+    EXPECT_EQ (editor.pixels(), idle) << "the editor changed on screen with nothing to show";
+
+    host::parameterNamed (*instance, "Mix").setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (host::OpenHostedEditor::waitUntil ([&] { return editor.pixels() != idle; }, 1000))
+        << "the Mix knob did not move on screen";
 }

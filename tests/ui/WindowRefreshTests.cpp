@@ -1,0 +1,111 @@
+// How a window of the plug-in's build is refreshed on Linux: its refresh timer rests while nothing
+// waits to be painted, so these check what must still hold: a change after a rest is drawn at
+// once, frames keep the display's pace, and a listener for the display's refresh is served.
+#include "MessagePump.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+struct CountedPaints : juce::Component
+{
+    int paints = 0;
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll (juce::Colours::black);
+    }
+};
+
+// A component in a window of its own on the X server, shown and settled.
+struct OpenWindow
+{
+    OpenWindow()
+    {
+        content.setSize (120, 80);
+        content.setOpaque (true);
+        content.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        content.setVisible (true);
+        pumpMessages (400); // mapped, first paints, then nothing more to do
+    }
+
+    ~OpenWindow() { content.removeFromDesktop(); }
+
+    // Pumps until there are more paints than before, for at most the given time.
+    bool paintedWithin (int before, int milliseconds)
+    {
+        for (int waited = 0; waited < milliseconds && content.paints == before; waited += 2)
+            pumpMessages (2);
+        return content.paints > before;
+    }
+
+    CountedPaints content;
+};
+
+double frameIntervalMs (juce::Component& c)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (c.getScreenBounds());
+    const auto hz = display != nullptr ? display->verticalFrequencyHz.value_or (0.0) : 0.0;
+    return hz > 1.0 ? 1000.0 / hz : 10.0; // the framework's own fallback rate is 100 Hz
+}
+}
+
+TEST (WindowRefresh, AChangeAfterARestIsDrawnAtOnceAndFramesKeepTheDisplaysPace)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "needs an X server (scripts/test.sh starts Xvfb)";
+    OpenWindow window;
+    ASSERT_NE (window.content.getPeer(), nullptr);
+
+    // At rest for a while: one repaint is drawn, and only one.
+    for (const auto restMs : { 100, 3500 }) // the second rest outlasts the window's back buffer
+    {
+        SCOPED_TRACE (restMs);
+        pumpMessages (restMs);
+        const auto before = window.content.paints;
+        window.content.repaint();
+        EXPECT_TRUE (window.paintedWithin (before, 1000)) << "a repaint after a rest was never drawn";
+        pumpMessages (100);
+        EXPECT_EQ (window.content.paints, before + 1);
+    }
+
+    // Repainted far more often than the display refreshes: drawn at most once a frame.
+    const auto spanMs = 400;
+    const auto before = window.content.paints;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + spanMs;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        window.content.repaint();
+        pumpMessages (1);
+    }
+    const auto drawn = window.content.paints - before;
+    EXPECT_GT (drawn, 0);
+    EXPECT_LE (drawn, spanMs / frameIntervalMs (window.content) + 3);
+}
+
+TEST (WindowRefresh, AListenerForTheDisplaysRefreshWakesAWindowAtRest)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "needs an X server (scripts/test.sh starts Xvfb)";
+    OpenWindow window;
+    pumpMessages (200);
+
+    int refreshes = 0;
+    {
+        juce::VBlankAttachment attachment (&window.content, [&] { ++refreshes; });
+        pumpMessages (300);
+    }
+    EXPECT_GE (refreshes, 5) << "expected about one call a frame for 300 ms";
+
+    // Served no more once it is gone, and the window rests again without losing the next change.
+    const auto afterwards = refreshes;
+    pumpMessages (100);
+    EXPECT_EQ (refreshes, afterwards);
+    const auto before = window.content.paints;
+    window.content.repaint();
+    EXPECT_TRUE (window.paintedWithin (before, 1000));
+}
