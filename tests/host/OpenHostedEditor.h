@@ -100,7 +100,10 @@ public:
         const auto closed = viewableTopLevelWindows();
         click (408 + 61, 32 + 14);
         ASSERT_TRUE (waitUntil ([&] { return viewableTopLevelWindows() > closed; })) << "the menu did not open";
-        pumpMessages (500); // keys typed before the menu has taken the keyboard go elsewhere (slow builds)
+        // The menu takes no keys itself: they reach it through the plug-in's window, which must have
+        // the X server's keyboard focus first (the host's embedding hands it over in its own time).
+        ASSERT_TRUE (waitUntil ([&] { return hasKeyboardFocus(); })) << "the plug-in's window did not get the keyboard";
+        pumpMessages (500); // and the menu must be showing in the plug-in's event loop (slow builds)
         for (int i = 0; i < stepsDown; ++i)
             press (XK_Down);
         press (XK_Return);
@@ -142,6 +145,14 @@ public:
     bool found = false;
 
 private:
+    bool hasKeyboardFocus() const
+    {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focus, &revert);
+        return focus == pluginWindow;
+    }
+
     int viewableTopLevelWindows() const
     {
         int viewable = 0;
