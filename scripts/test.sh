@@ -8,8 +8,10 @@ set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
 # The editor's host-level tests open real windows: without a display, run under a virtual one.
+# -noreset: by default the server resets whenever its last client leaves, and a test connecting
+# during the reset (tests run two at a time) is refused or cut off, killed by SIGPIPE.
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$repo_root/scripts/test.sh" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$repo_root/scripts/test.sh" "$@"
 fi
 
 stage() { printf '\n=== %s ===\n' "$*"; }

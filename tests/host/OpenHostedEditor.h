@@ -107,14 +107,6 @@ public:
         for (int i = 0; i < stepsDown; ++i)
             press (XK_Down);
         press (XK_Return);
-        if (! waitUntil ([&] { return viewableTopLevelWindows() == closed; }, 1500))
-        {
-            // Seen in full test runs: the keys were delivered and acted on only at the test's next
-            // input, as if they waited in the plug-in's X client queue for the next event on its
-            // connection. A one-pixel pointer move is such an event.
-            XTestFakeRelativeMotionEvent (display, 1, 0, CurrentTime);
-            XFlush (display);
-        }
         ASSERT_TRUE (waitUntil ([&] { return viewableTopLevelWindows() == closed; })) << "the menu did not close";
         pumpMessages (100);
     }
