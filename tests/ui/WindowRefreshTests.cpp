@@ -1,23 +1,29 @@
 // How a window of the plug-in's build is refreshed on Linux: its refresh timer rests while nothing
-// waits to be painted, so these check what must still hold: a change after a rest is drawn at
-// once, frames keep the display's pace, and a listener for the display's refresh is served.
+// waits to be painted, so these check what must still hold: a change after a rest is drawn and
+// sent to the X server at once, frames keep the display's pace, and a listener for the display's
+// refresh is served.
 #include "MessagePump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <gtest/gtest.h>
+#include <gtest/gtest.h> // before X11's headers, whose macros clash with its names
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <memory>
+#include <thread>
 
 namespace
 {
 struct CountedPaints : juce::Component
 {
     int paints = 0;
+    juce::Colour colour = juce::Colours::black;
     void paint (juce::Graphics& g) override
     {
         ++paints;
-        g.fillAll (juce::Colours::black);
+        g.fillAll (colour);
     }
 };
 
@@ -55,6 +61,30 @@ struct OpenWindow
         return content.paints > before;
     }
 
+    // The window's centre pixel as the X server shows it, read on a connection of the test's own.
+    // The window's own event loop is not run meanwhile, so nothing can send it a frame later.
+    bool serverShowsWithin (juce::Colour expected, int milliseconds) const
+    {
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+        const auto window = (::Window) (juce::pointer_sized_uint) content.getPeer()->getNativeHandle();
+        const auto wanted = (unsigned long) expected.getRed() << 16 | (unsigned long) expected.getGreen() << 8 | expected.getBlue();
+        auto shown = false;
+        for (int waited = 0; waited <= milliseconds && ! shown; waited += 10)
+        {
+            if (auto* image = XGetImage (display, window, content.getWidth() / 2, content.getHeight() / 2, 1, 1, AllPlanes, ZPixmap))
+            {
+                shown = (XGetPixel (image, 0, 0) & 0xffffff) == wanted;
+                XDestroyImage (image);
+            }
+            if (! shown)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        XCloseDisplay (display);
+        return shown;
+    }
+
     CountedPaints content;
 };
 
@@ -80,8 +110,10 @@ TEST (WindowRefresh, AChangeAfterARestIsDrawnAtOnceAndFramesKeepTheDisplaysPace)
         window.settle();
         pumpMessages (restMs);
         const auto before = window.content.paints;
-        window.content.repaint();
+        window.content.colour = window.content.colour == juce::Colours::red ? juce::Colours::blue : juce::Colours::red;
+        window.content.repaint (window.content.getLocalBounds().withSizeKeepingCentre (4, 4)); // small, as a meter's
         EXPECT_TRUE (window.paintedWithin (before, 1000)) << "a repaint after a rest was never drawn";
+        EXPECT_TRUE (window.serverShowsWithin (window.content.colour, 500)) << "the frame was drawn but not sent";
     }
 
     // Repainted far more often than the display refreshes: drawn at most once a frame.
