@@ -27,12 +27,13 @@ struct CountedPaints : juce::Component
     }
 };
 
-// A component in a window of its own on the X server, shown and settled.
+// A component in a window of its own on the X server, shown and settled. Tests that run at the
+// same time keep their windows apart: the X server keeps no pixels of a covered window.
 struct OpenWindow
 {
-    OpenWindow()
+    explicit OpenWindow (juce::Point<int> topLeft)
     {
-        content.setSize (120, 80);
+        content.setBounds ({ topLeft.x, topLeft.y, 120, 80 });
         content.setOpaque (true);
         content.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         content.setVisible (true);
@@ -100,7 +101,7 @@ TEST (WindowRefresh, AChangeAfterARestIsDrawnAtOnceAndFramesKeepTheDisplaysPace)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
         << "needs an X server (scripts/test.sh starts Xvfb)";
-    OpenWindow window;
+    OpenWindow window ({ 400, 100 });
     ASSERT_NE (window.content.getPeer(), nullptr);
 
     // At rest for a while: a repaint is drawn.
@@ -134,7 +135,7 @@ TEST (WindowRefresh, AListenerForTheDisplaysRefreshWakesAWindowAtRest)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
         << "needs an X server (scripts/test.sh starts Xvfb)";
-    OpenWindow window;
+    OpenWindow window ({ 700, 100 });
     pumpMessages (200);
 
     int refreshes = 0;
