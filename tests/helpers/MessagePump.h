@@ -50,3 +50,16 @@ inline void pumpMessages (int milliseconds)
         if (! dispatchNextMessage())
             juce::Thread::sleep (1);
 }
+
+// Runs the event loop until the condition holds, for at most the given time; whether it held.
+template <typename Condition>
+bool pumpMessagesUntil (Condition condition, int milliseconds)
+{
+    for (int waited = 0; waited < milliseconds; waited += 5)
+    {
+        if (condition())
+            return true;
+        pumpMessages (5);
+    }
+    return condition();
+}

@@ -133,13 +133,7 @@ public:
     template <typename Condition>
     static bool waitUntil (Condition condition, int milliseconds = 5000)
     {
-        for (int waited = 0; waited < milliseconds; waited += 20)
-        {
-            if (condition())
-                return true;
-            pumpMessages (20);
-        }
-        return condition();
+        return pumpMessagesUntil (condition, milliseconds);
     }
 
     bool found = false;

@@ -22,13 +22,6 @@ struct CountedClicks : juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
     void mouseDown (const juce::MouseEvent&) override { ++clicks; }
 };
-
-bool pumpUntil (const int& value, int atLeast, int milliseconds)
-{
-    for (int waited = 0; waited < milliseconds && value < atLeast; waited += 5)
-        pumpMessages (5);
-    return value >= atLeast;
-}
 }
 
 TEST (WindowInput, AnEventReadWhileWaitingForAReplyIsHandledAtOnce)
@@ -53,7 +46,7 @@ TEST (WindowInput, AnEventReadWhileWaitingForAReplyIsHandledAtOnce)
     XTestFakeButtonEvent (pointer, 1, True, CurrentTime);
     XTestFakeButtonEvent (pointer, 1, False, CurrentTime);
     XSync (pointer, False);
-    ASSERT_TRUE (pumpUntil (content.clicks, 1, 5000)) << "the window took no click";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return content.clicks >= 1; }, 5000)) << "the window took no click";
     pumpMessages (200);
 
     // The next click reaches the window's connection while the message loop is busy elsewhere,
@@ -64,7 +57,7 @@ TEST (WindowInput, AnEventReadWhileWaitingForAReplyIsHandledAtOnce)
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
     [[maybe_unused]] const auto whereNow = juce::Desktop::getMousePosition();
 
-    EXPECT_TRUE (pumpUntil (content.clicks, 2, 2000)) << "the click waited for the next X event";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return content.clicks >= 2; }, 2000)) << "the click waited for the next X event";
 
     content.removeFromDesktop();
     XCloseDisplay (pointer);

@@ -57,9 +57,7 @@ struct OpenWindow
     // Pumps until there are more paints than before, for at most the given time.
     bool paintedWithin (int before, int milliseconds)
     {
-        for (int waited = 0; waited < milliseconds && content.paints == before; waited += 2)
-            pumpMessages (2);
-        return content.paints > before;
+        return pumpMessagesUntil ([&] { return content.paints > before; }, milliseconds);
     }
 
     // The window's centre pixel as the X server shows it, read on a connection of the test's own.
