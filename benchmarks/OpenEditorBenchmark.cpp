@@ -89,6 +89,16 @@ struct Usage
     double host = 0.0, xServer = 0.0;
 };
 
+// With a steady tone, a moving chorus does not give a steady output: the dry tone and its swept
+// copy drift in and out of phase, so the output meter really moves. Depth 0 holds the delay
+// still, so that nothing on screen changes, to show what the editor costs then.
+void holdChorusStill (juce::AudioPluginInstance& instance)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (64) == "Depth")
+            parameter->setValueNotifyingHost (0.0f);
+}
+
 // CPU seconds spent over one stretch of wall-clock time.
 struct Spent
 {
@@ -110,7 +120,8 @@ struct Spent
 void openEditorCost (benchmark::State& state)
 {
     const auto kind = static_cast<signals::Kind> (state.range (0));
-    state.SetLabel (signals::name (kind));
+    const auto still = state.range (1) != 0;
+    state.SetLabel (std::string (signals::name (kind)) + (still ? ", chorus still" : ""));
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
     onMessageThread ([&] { instance = instantiate(); });
@@ -119,6 +130,9 @@ void openEditorCost (benchmark::State& state)
         state.SkipWithError ("could not load the built bundle");
         return;
     }
+
+    if (still)
+        onMessageThread ([&] { holdChorusStill (*instance); });
 
     {
         PacedAudio audio (*instance, signals::makeLoop (kind, sampleRate), sampleRate);
@@ -155,10 +169,11 @@ void openEditorCost (benchmark::State& state)
     });
 }
 BENCHMARK (openEditorCost)
-    ->ArgName ("signal")
-    ->Arg (static_cast<int> (signals::Kind::silence))
-    ->Arg (static_cast<int> (signals::Kind::tone))
-    ->Arg (static_cast<int> (signals::Kind::noiseBursts))
+    ->ArgNames ({ "signal", "still" })
+    ->Args ({ static_cast<int> (signals::Kind::silence), 0 })
+    ->Args ({ static_cast<int> (signals::Kind::tone), 0 })
+    ->Args ({ static_cast<int> (signals::Kind::tone), 1 })
+    ->Args ({ static_cast<int> (signals::Kind::noiseBursts), 0 })
     ->Iterations (1)
     ->UseManualTime()
     ->Unit (benchmark::kSecond);
