@@ -68,7 +68,7 @@ TEST (HostPrograms, ProgramParameterAfterBypassSelectsPresets)
     plugin.controller->setParamNormalized (program.id, 3.0 / 4.0);
 
     // The plug-in's parameters, as its saved state shows them. (The controller's own copies
-    // follow on the plug-in's message thread, which this bare host does not run.)
+    // follow later, on the plug-in's message thread.)
     const auto state = plugin.componentState();
     const std::pair<const char*, double> expected[] = { { "rate", 5.0 }, { "depth", 4.0 }, { "feedback", 0.0 }, { "mix", 100.0 } };
     for (const auto& [id, value] : expected)
