@@ -92,11 +92,17 @@ struct Usage
 // With a steady tone, a moving chorus does not give a steady output: the dry tone and its swept
 // copy drift in and out of phase, so the output meter really moves. Depth 0 holds the delay
 // still, so that nothing on screen changes, to show what the editor costs then.
-void holdChorusStill (juce::AudioPluginInstance& instance)
+bool holdChorusStill (juce::AudioPluginInstance& instance)
 {
     for (auto* parameter : instance.getParameters())
+    {
         if (parameter->getName (64) == "Depth")
+        {
             parameter->setValueNotifyingHost (0.0f);
+            return true;
+        }
+    }
+    return false;
 }
 
 // CPU seconds spent over one stretch of wall-clock time.
@@ -131,8 +137,11 @@ void openEditorCost (benchmark::State& state)
         return;
     }
 
+    auto heldStill = false;
     if (still)
-        onMessageThread ([&] { holdChorusStill (*instance); });
+        onMessageThread ([&] { heldStill = holdChorusStill (*instance); });
+    if (still && ! heldStill)
+        state.SkipWithError ("the plug-in has no Depth parameter");
 
     {
         PacedAudio audio (*instance, signals::makeLoop (kind, sampleRate), sampleRate);
