@@ -9,9 +9,8 @@ namespace
 using namespace Steinberg;
 
 using host::RawPlugin;
+using host::stateTitles;
 using host::toJuce;
-
-const char* const stateTitles[] = { "Rate", "Depth", "Feedback", "Mix" };
 
 // A host's side of the controller, doing what Ardour does when the plug-in says its values
 // changed: it reads every value back from the controller (and would send those it finds

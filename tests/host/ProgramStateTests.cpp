@@ -14,10 +14,10 @@ namespace
 using namespace Steinberg;
 
 using host::RawPlugin;
+using host::stateTitles;
 using host::toJuce;
 
 const char* const programNames[] = { "Subtle", "Lush", "Wide", "Vibrato", "Shimmer" };
-const char* const stateTitles[] = { "Rate", "Depth", "Feedback", "Mix" };
 }
 
 TEST (HostPrograms, OneFactoryListUnderTheRootUnit)

@@ -17,6 +17,9 @@
 // edit controller and the two connected, driven through the raw interfaces only.
 namespace host
 {
+// The titles of the four values a preset sets, in host order.
+inline constexpr const char* stateTitles[] = { "Rate", "Depth", "Feedback", "Mix" };
+
 inline juce::String toJuce (const Steinberg::Vst::String128 text)
 {
     return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
