@@ -1,6 +1,8 @@
 // A project reopened as hosts reopen it: the saved component state handed back to a new
 // instance, with the host re-selecting the program it saved and restoring the parameter values
-// it saved, in the orders real hosts use. Whatever the order, the plug-in sounds as it was saved.
+// it saved, in the orders real hosts use, and with the host's thread as the plug-in's message
+// thread or not. Whatever the order, the plug-in sounds as it was saved.
+#include "HostContext.h"
 #include "HostFixture.h"
 #include "RawPlugin.h"
 
@@ -53,28 +55,62 @@ Project save (RawPlugin& plugin)
     return project;
 }
 
-using Step = std::function<void (RawPlugin&, const Project&)>;
+// The reopened instance inside a host that does what Ardour does with the plug-in's edits and
+// notices (host::QueueingHost). A host that offers a run loop in its context calls in on the
+// plug-in's message thread, as Ardour 8 does; one that offers none calls in from a thread of its
+// own while the plug-in runs its own message thread, as Ardour 7 does.
+struct Reopened
+{
+    explicit Reopened (bool offersRunLoop)
+        : context (offersRunLoop ? &loop : nullptr), plugin (&context), host (*plugin.controller)
+    {
+        plugin.controller->setComponentHandler (&host);
+    }
+    ~Reopened() { plugin.controller->setComponentHandler (nullptr); }
 
-const Step loadState = [] (RawPlugin& p, const Project& saved) { ASSERT_EQ (p.loadState (saved.state), kResultOk); };
-const Step reselectProgram = [] (RawPlugin& p, const Project& saved) { p.selectProgram (saved.program); };
-const Step restoreValues = [] (RawPlugin& p, const Project& saved) {
-    for (const auto& [id, value] : saved.values)
-        p.controller->setParamNormalized (id, value);
+    host::RunLoop loop;
+    host::HostContext context;
+    RawPlugin plugin;
+    host::QueueingHost host;
 };
 
-// Playback as Ardour runs it: every change the plug-in reports from a block is taken into the
-// host's own controls and handed back to the plug-in with the next block.
-const Step play = [] (RawPlugin& p, const Project&) {
-    p.startProcessing (48000.0, 512);
-    auto fromHost = std::make_unique<host::ParameterChanges>();
+using Step = std::function<void (Reopened&, const Project&)>;
+
+const Step loadState = [] (Reopened& r, const Project& saved) { ASSERT_EQ (r.plugin.loadState (saved.state), kResultOk); };
+const Step reselectProgram = [] (Reopened& r, const Project& saved) { r.plugin.selectProgram (saved.program); };
+// The host's saved values: shown on the controller and sent to the processor.
+const Step restoreValues = [] (Reopened& r, const Project& saved) {
+    for (const auto& [id, value] : saved.values)
+    {
+        r.plugin.controller->setParamNormalized (id, value);
+        r.host.send (id, value);
+    }
+};
+
+// Playback as Ardour runs it: what the host holds for the processor goes with the first block,
+// and every change the plug-in reports from a block is taken into the host's own controls and
+// handed back to the plug-in with the next block.
+const Step play = [] (Reopened& r, const Project&) {
+    r.loop.serveOnce();
+    r.plugin.startProcessing (48000.0, 512);
+    std::unique_ptr<host::ParameterChanges> fromPlugin;
     for (int block = 0; block < 4; ++block)
     {
+        auto fromHost = r.host.takeChanges();
+        if (fromPlugin != nullptr)
+            for (const auto& queue : fromPlugin->queues)
+                for (const auto& [offset, value] : queue->points)
+                {
+                    Steinberg::int32 index = 0;
+                    fromHost->addParameterData (queue->id, index)->addPoint (offset, value, index);
+                }
         std::vector<std::vector<float>> in (2, std::vector<float> (512, 0.0f)), out = in;
-        auto fromPlugin = std::make_unique<host::ParameterChanges>();
-        ASSERT_EQ (p.process (in, out, fromHost.get(), fromPlugin.get()), kResultOk);
-        fromHost = std::move (fromPlugin);
+        fromPlugin = std::make_unique<host::ParameterChanges>();
+        ASSERT_EQ (r.plugin.process (in, out, fromHost.get(), fromPlugin.get()), kResultOk);
+        r.host.heard (*fromPlugin);
+        r.loop.serveOnce();
     }
-    p.stopProcessing();
+    r.plugin.stopProcessing();
 };
 
 struct Sequence
@@ -102,33 +138,35 @@ TEST (ProjectRestore, ReopensExactlyAsSavedInEveryHostOrder)
         { "no preset, knobs, state, host re-selects its program", moveKnobs, { loadState, reselectProgram, play } },
         { "state, values, program", lushThenKnobs, { loadState, restoreValues, reselectProgram, play } },
         { "state, program, values", lushThenKnobs, { loadState, reselectProgram, restoreValues, play } },
-        { "program, values, state, playback (Ardour 7's order)", lushThenKnobs, { reselectProgram, restoreValues, loadState, play } },
+        { "program, values, state, playback (Ardour's order)", lushThenKnobs, { reselectProgram, restoreValues, loadState, play } },
+        { "program, state, playback", lushThenKnobs, { reselectProgram, loadState, play } },
         { "program, state, program again", lushThenKnobs, { reselectProgram, loadState, reselectProgram, play } },
         { "state only", lushThenKnobs, { loadState, play } },
     };
 
-    for (const auto& sequence : sequences)
-    {
-        SCOPED_TRACE (sequence.name);
-        Project saved;
+    for (const bool offersRunLoop : { false, true })
+        for (const auto& sequence : sequences)
         {
-            RawPlugin before;
-            ASSERT_TRUE (before.ready());
-            sequence.edit (before);
-            saved = save (before);
+            SCOPED_TRACE (juce::String (sequence.name) + (offersRunLoop ? ", host offers a run loop" : ", no run loop"));
+            Project saved;
+            {
+                RawPlugin before;
+                ASSERT_TRUE (before.ready());
+                sequence.edit (before);
+                saved = save (before);
+            }
+            ASSERT_DOUBLE_EQ (saved.plain["mix"], 100.0);
+
+            Reopened after (offersRunLoop);
+            ASSERT_TRUE (after.plugin.ready());
+            for (const auto& step : sequence.reopen)
+                step (after, saved);
+
+            for (const auto* id : ids)
+                EXPECT_NEAR (after.plugin.plainValue (id), saved.plain[id], 1e-4) << id;
+            const auto shown = after.plugin.controller->getParamNormalized (after.plugin.idOf ("Program")) * 4.0;
+            EXPECT_EQ (juce::roundToInt (shown), saved.program) << "the host shows another program";
         }
-        ASSERT_DOUBLE_EQ (saved.plain["mix"], 100.0);
-
-        RawPlugin after;
-        ASSERT_TRUE (after.ready());
-        for (const auto& step : sequence.reopen)
-            step (after, saved);
-
-        for (const auto* id : ids)
-            EXPECT_NEAR (after.plainValue (id), saved.plain[id], 1e-4) << id;
-        const auto shown = after.controller->getParamNormalized (after.idOf ("Program")) * 4.0;
-        EXPECT_EQ (juce::roundToInt (shown), saved.program) << "the host shows another program";
-    }
 }
 
 TEST (ProjectRestore, ProgramChosenInTheHostIsSavedAndShownAfterReopening)
@@ -136,15 +174,26 @@ TEST (ProjectRestore, ProgramChosenInTheHostIsSavedAndShownAfterReopening)
     RawPlugin before;
     ASSERT_TRUE (before.ready());
     before.selectProgram (2);
-    const auto state = before.saveState();
+    Project saved;
+    saved.state = before.saveState();
 
-    RawPlugin after;
-    ASSERT_TRUE (after.ready());
-    ASSERT_EQ (after.loadState (state), kResultOk);
-    EXPECT_NEAR (after.controller->getParamNormalized (after.idOf ("Program")), 0.5, 1e-9);
+    for (const bool offersRunLoop : { false, true })
+    {
+        SCOPED_TRACE (offersRunLoop ? "host offers a run loop" : "no run loop");
+        Reopened after (offersRunLoop);
+        ASSERT_TRUE (after.plugin.ready());
+        loadState (after, saved);
+        EXPECT_NEAR (after.plugin.controller->getParamNormalized (after.plugin.idOf ("Program")), 0.5, 1e-9);
 
-    // A different program chosen after reopening applies as ever.
-    after.selectProgram (4);
-    EXPECT_NEAR (after.plainValue ("rate"), 1.4, 1e-6);
-    EXPECT_NEAR (after.plainValue ("mix"), 45.0, 1e-4);
+        // A different program chosen after reopening applies as ever, and the host learns its values.
+        after.plugin.selectProgram (4);
+        play (after, saved);
+        EXPECT_NEAR (after.plugin.plainValue ("rate"), 1.4, 1e-6);
+        EXPECT_NEAR (after.plugin.plainValue ("mix"), 45.0, 1e-4);
+        const auto mix = after.plugin.idOf ("Mix");
+        const auto told = juce::Time::getMillisecondCounter() + 5000; // without a run loop, news comes from another thread
+        while (std::abs (after.host.held (mix) - 0.45) > 1e-6 && juce::Time::getMillisecondCounter() < told)
+            after.loop.serveFor (std::chrono::milliseconds (5));
+        EXPECT_NEAR (after.host.held (mix), 0.45, 1e-6) << "the host shows another mix";
+    }
 }

@@ -28,23 +28,35 @@ inline juce::String toJuce (const Steinberg::Vst::String128 text)
 class RawPlugin
 {
 public:
-    RawPlugin()
+    // A host context, if given, goes to the factory before anything is created (a run loop in it
+    // then serves the plug-in's messages) and to both halves.
+    explicit RawPlugin (Steinberg::FUnknown* hostContext = nullptr)
     {
         using namespace Steinberg;
         if (module.factory == nullptr)
             return;
 
+        if (hostContext != nullptr)
+        {
+            IPluginFactory3* factory3 = nullptr;
+            module.factory->queryInterface (IPluginFactory3::iid, reinterpret_cast<void**> (&factory3));
+            if (factory3 == nullptr)
+                return;
+            factory3->setHostContext (hostContext);
+            factory3->release();
+        }
+
         PClassInfo info {};
         module.factory->getClassInfo (0, &info);
         module.factory->createInstance (info.cid, Vst::IComponent_iid, reinterpret_cast<void**> (&component));
-        if (component == nullptr || component->initialize (nullptr) != kResultOk)
+        if (component == nullptr || component->initialize (hostContext) != kResultOk)
             return;
         component->queryInterface (Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&processor));
 
         TUID controllerId {};
         component->getControllerClassId (controllerId);
         module.factory->createInstance (controllerId, Vst::IEditController_iid, reinterpret_cast<void**> (&controller));
-        if (controller == nullptr || controller->initialize (nullptr) != kResultOk)
+        if (controller == nullptr || controller->initialize (hostContext) != kResultOk)
             return;
 
         component->queryInterface (Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&componentPoint));

@@ -1,0 +1,253 @@
+#pragma once
+
+#include "ParameterChanges.h"
+
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+
+#include <juce_core/juce_core.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+// What a host hands a plug-in to call it back: its application context (optionally with a Linux
+// run loop, which makes the host's thread the plug-in framework's message thread) and its side of
+// the edit controller.
+namespace host
+{
+// A Linux run loop served on whichever thread calls serve(), as a host's main loop serves it.
+class RunLoop final : public StackObject<Steinberg::Linux::IRunLoop>
+{
+public:
+    using Handler = Steinberg::Linux::IEventHandler;
+    using TimerHandler = Steinberg::Linux::ITimerHandler;
+
+    Steinberg::tresult PLUGIN_API registerEventHandler (Handler* handler, Steinberg::Linux::FileDescriptor fd) override
+    {
+        handlers.emplace_back (handler, fd);
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API unregisterEventHandler (Handler* handler) override
+    {
+        std::erase_if (handlers, [handler] (const auto& entry) { return entry.first == handler; });
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API registerTimer (TimerHandler* handler, Steinberg::Linux::TimerInterval ms) override
+    {
+        timers.push_back ({ handler, std::chrono::milliseconds (ms), Clock::now() + std::chrono::milliseconds (ms) });
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API unregisterTimer (TimerHandler* handler) override
+    {
+        std::erase_if (timers, [handler] (const Timer& timer) { return timer.handler == handler; });
+        return Steinberg::kResultOk;
+    }
+
+    // Handles whatever is ready now: each readable descriptor, then each timer that is due. A
+    // callback may register or unregister others, so each is looked up again before it runs.
+    void serveOnce()
+    {
+        std::vector<pollfd> fds;
+        for (const auto& entry : handlers)
+            fds.push_back ({ entry.second, POLLIN, 0 });
+        if (! fds.empty() && poll (fds.data(), fds.size(), 0) > 0)
+            for (const auto& ready : fds)
+                if ((ready.revents & POLLIN) != 0)
+                    for (const auto& entry : std::vector (handlers))
+                        if (entry.second == ready.fd && isRegistered (entry))
+                            entry.first->onFDIsSet (ready.fd);
+
+        const auto now = Clock::now();
+        for (const auto timer : std::vector (timers))
+            if (timer.due <= now && isRegistered (timer.handler))
+            {
+                rearm (timer.handler, now);
+                timer.handler->onTimer();
+            }
+    }
+
+    // Serves for a while, so that work the plug-in posted to its message thread is done.
+    void serveFor (std::chrono::milliseconds span)
+    {
+        for (const auto end = Clock::now() + span; Clock::now() < end;)
+        {
+            serveOnce();
+            juce::Thread::sleep (1);
+        }
+    }
+
+    bool empty() const { return handlers.empty() && timers.empty(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Timer
+    {
+        TimerHandler* handler;
+        std::chrono::milliseconds interval;
+        Clock::time_point due;
+    };
+
+    bool isRegistered (const std::pair<Handler*, int>& entry) const
+    {
+        return std::find (handlers.begin(), handlers.end(), entry) != handlers.end();
+    }
+    bool isRegistered (TimerHandler* handler) const
+    {
+        return std::any_of (timers.begin(), timers.end(), [handler] (const Timer& t) { return t.handler == handler; });
+    }
+    void rearm (TimerHandler* handler, Clock::time_point now)
+    {
+        for (auto& timer : timers)
+            if (timer.handler == handler)
+                timer.due = now + timer.interval;
+    }
+
+    std::vector<std::pair<Handler*, int>> handlers;
+    std::vector<Timer> timers;
+};
+
+// The host's application context. With a run loop it answers for that too, as Ardour 8's does:
+// the plug-in then takes the thread that created it as its message thread.
+class HostContext final : public Steinberg::Vst::IHostApplication
+{
+public:
+    explicit HostContext (RunLoop* offeredLoop = nullptr) : loop (offeredLoop) {}
+
+    Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 name) override
+    {
+        juce::String ("Test host").copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (name), sizeof (Steinberg::Vst::String128));
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API createInstance (Steinberg::TUID, Steinberg::TUID, void** object) override
+    {
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
+    {
+        using namespace Steinberg;
+        if (FUnknownPrivate::iidEqual (iid, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+            *object = static_cast<Vst::IHostApplication*> (this);
+        else if (loop != nullptr && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+            *object = static_cast<Linux::IRunLoop*> (loop);
+        else
+            *object = nullptr;
+        return *object != nullptr ? kResultOk : kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; } // lives on the test's stack
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    RunLoop* loop;
+};
+
+// The host's side of the edit controller, doing what Ardour does. An edit the plug-in reports
+// (performEdit) is taken as the user's: queued, and sent to the processor with the next block,
+// after everything else the host sends then. Told that values changed, the host reads every
+// value back from the controller and sends those that differ from what it holds.
+class QueueingHost final : public Steinberg::Vst::IComponentHandler
+{
+public:
+    explicit QueueingHost (Steinberg::Vst::IEditController& controllerIn) : controller (controllerIn)
+    {
+        for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info {};
+            controller.getParameterInfo (i, info);
+            values[info.id] = controller.getParamNormalized (info.id);
+        }
+    }
+
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
+    {
+        if ((flags & Steinberg::Vst::kParamValuesChanged) == 0)
+            return Steinberg::kResultOk;
+        const std::scoped_lock lock (mutex);
+        for (auto& [id, value] : values)
+            if (const auto current = controller.getParamNormalized (id); current != value)
+            {
+                value = current;
+                toSend.emplace_back (id, current);
+            }
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
+    {
+        const std::scoped_lock lock (mutex);
+        values[id] = value;
+        edits.emplace_back (id, value);
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::Vst::ParamValue held (Steinberg::Vst::ParamID id)
+    {
+        const std::scoped_lock lock (mutex);
+        return values[id];
+    }
+
+    // The changes the plug-in reported from a block: the host shows each one's last value.
+    void heard (const ParameterChanges& fromPlugin)
+    {
+        const std::scoped_lock lock (mutex);
+        for (const auto& queue : fromPlugin.queues)
+            if (! queue->points.empty())
+                values[queue->id] = queue->points.back().second;
+    }
+
+    // A value the host sets itself, such as one it restores from its project.
+    void send (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value)
+    {
+        const std::scoped_lock lock (mutex);
+        values[id] = value;
+        toSend.emplace_back (id, value);
+    }
+
+    // What goes to the processor with the next block: the host's own values, then the queued
+    // edits. For a parameter with several points the processor takes the last.
+    std::unique_ptr<ParameterChanges> takeChanges()
+    {
+        const std::scoped_lock lock (mutex);
+        auto changes = std::make_unique<ParameterChanges>();
+        for (const auto& list : { &toSend, &edits })
+            for (const auto& [id, value] : *list)
+            {
+                Steinberg::int32 index = 0;
+                changes->addParameterData (id, index)->addPoint (0, value, index);
+            }
+        toSend.clear();
+        edits.clear();
+        return changes;
+    }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
+    {
+        using namespace Steinberg;
+        const auto ours = FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid);
+        *object = ours ? this : nullptr;
+        return ours ? kResultOk : kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    Steinberg::Vst::IEditController& controller;
+    std::mutex mutex;
+    std::map<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue> values;
+    std::vector<std::pair<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue>> toSend, edits;
+};
+}
