@@ -185,15 +185,17 @@ TEST (ProjectRestore, ProgramChosenInTheHostIsSavedAndShownAfterReopening)
         loadState (after, saved);
         EXPECT_NEAR (after.plugin.controller->getParamNormalized (after.plugin.idOf ("Program")), 0.5, 1e-9);
 
-        // A different program chosen after reopening applies as ever, and the host learns its values.
+        // A different program chosen once the project plays applies as ever, and the host learns
+        // its values (without a run loop, from the plug-in's own message thread a moment later).
+        play (after, saved);
         after.plugin.selectProgram (4);
+        const auto mix = after.plugin.idOf ("Mix");
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (std::abs (after.host.held (mix) - 0.45) > 1e-6 && juce::Time::getMillisecondCounter() < deadline)
+            after.loop.serveFor (std::chrono::milliseconds (5));
         play (after, saved);
         EXPECT_NEAR (after.plugin.plainValue ("rate"), 1.4, 1e-6);
         EXPECT_NEAR (after.plugin.plainValue ("mix"), 45.0, 1e-4);
-        const auto mix = after.plugin.idOf ("Mix");
-        const auto told = juce::Time::getMillisecondCounter() + 5000; // without a run loop, news comes from another thread
-        while (std::abs (after.host.held (mix) - 0.45) > 1e-6 && juce::Time::getMillisecondCounter() < told)
-            after.loop.serveFor (std::chrono::milliseconds (5));
         EXPECT_NEAR (after.host.held (mix), 0.45, 1e-6) << "the host shows another mix";
     }
 }
