@@ -12,7 +12,7 @@ JUCE_VERSION="8.0.6"
 CACHE_ROOT="${DOD_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/dod-ovadod}"
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SOURCE_TREE="$CACHE_ROOT/juce-$JUCE_VERSION-debian" # as fetched
-BUILD_TREE="$CACHE_ROOT/juce-$JUCE_VERSION"         # fetched + patches/juce/
+LEGACY_TREE="$CACHE_ROOT/juce-$JUCE_VERSION"         # where earlier set-ups kept the tree
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
@@ -53,9 +53,9 @@ fetch_juce() {
     return
   fi
   # Earlier set-ups built against the fetched tree itself: keep it as the source.
-  if [ -f "$BUILD_TREE/CMakeLists.txt" ] && [ ! -f "$BUILD_TREE/.dod-patches" ] \
-     && [ "$(juce_tree_version "$BUILD_TREE")" = "$JUCE_VERSION" ]; then
-    mv "$BUILD_TREE" "$dest"
+  if [ -f "$LEGACY_TREE/CMakeLists.txt" ] && [ ! -f "$LEGACY_TREE/.dod-patches" ] \
+     && [ "$(juce_tree_version "$LEGACY_TREE")" = "$JUCE_VERSION" ]; then
+    mv "$LEGACY_TREE" "$dest"
     return
   fi
   log "fetching JUCE $JUCE_VERSION from Debian trixie's source package"
@@ -91,24 +91,29 @@ patches_stamp() {
   cat "$repo_root"/patches/juce/*.patch | sha256sum | cut -c1-16
 }
 
-# The tree the build uses: a copy of the fetched source with the patches applied, remade
-# whenever they change. Unchanged files keep their times, so rebuilds stay small.
+# The tree the build uses: a copy of the fetched source with the patches applied, one copy per set
+# of patches (juce-<version>+<stamp>), so that checkouts with different patches never remake a
+# tree under each other's builds. The few most recently used copies are kept.
 patched_juce() {
-  local stamp
+  local stamp tree work
   stamp="$(patches_stamp)"
-  if [ "$(cat "$BUILD_TREE/.dod-patches" 2>/dev/null)" = "$stamp" ]; then
-    printf '%s\n' "$BUILD_TREE"
+  tree="$CACHE_ROOT/juce-$JUCE_VERSION+$stamp"
+  if [ "$(cat "$tree/.dod-patches" 2>/dev/null)" = "$stamp" ]; then
+    touch "$tree/.dod-patches"
+    printf '%s\n' "$tree"
     return
   fi
   fetch_juce
   log "applying patches/juce/ to a copy of JUCE $JUCE_VERSION"
-  rm -rf "$BUILD_TREE.tmp"
-  cp -a "$SOURCE_TREE" "$BUILD_TREE.tmp"
-  bash "$repo_root/scripts/patch-juce.sh" "$BUILD_TREE.tmp"
-  printf '%s\n' "$stamp" > "$BUILD_TREE.tmp/.dod-patches"
-  rm -rf "$BUILD_TREE"
-  mv "$BUILD_TREE.tmp" "$BUILD_TREE"
-  printf '%s\n' "$BUILD_TREE"
+  work="$tree.tmp.$$"
+  rm -rf "$work"
+  cp -a "$SOURCE_TREE" "$work"
+  bash "$repo_root/scripts/patch-juce.sh" "$work"
+  printf '%s\n' "$stamp" > "$work/.dod-patches"
+  # Another set-up may have made the same tree meanwhile; its copy is as good as ours.
+  mv -T "$work" "$tree" 2> /dev/null || rm -rf "$work"
+  ls -1dt "$CACHE_ROOT/juce-$JUCE_VERSION+"*/ 2> /dev/null | tail -n +5 | xargs -r rm -rf
+  printf '%s\n' "$tree"
 }
 
 install_packages
