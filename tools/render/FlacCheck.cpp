@@ -74,10 +74,10 @@ StreamCheck checkFlac (const juce::File& input)
         return check;
     const auto allPromised = check.framesPromised < 0 || check.framesIntact >= check.framesPromised;
     const auto endsClean = walk.endOfAudio == static_cast<FLAC__uint64> (input.getSize()) || isId3v1Tag (input, walk.endOfAudio);
-    if (! metadataRead || ! allPromised || (! endsClean && check.framesPromised < 0))
+    if (! metadataRead || ! allPromised)
         check.verdict = StreamCheck::Verdict::truncated;
-    else if (! endsClean) // bytes after every promised frame
-        check.verdict = StreamCheck::Verdict::damaged;
+    else if (! endsClean) // bytes after the last good frame: junk after all it promised, or a cut frame
+        check.verdict = check.framesPromised >= 0 ? StreamCheck::Verdict::damaged : StreamCheck::Verdict::truncated;
     else if (! md5Holds)
         check.verdict = StreamCheck::Verdict::misdecoded;
     return check;
