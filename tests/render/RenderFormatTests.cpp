@@ -114,7 +114,8 @@ std::string cutBeforeAFrame (const std::string& bytes) { return bytes.substr (0,
 }
 
 // A file that ends early, holds a broken frame or page, or decodes to other audio than its header's
-// MD5 says is refused, whatever its format offers to tell it by, before anything is written: one line, exit status 1, the old output untouched.
+// MD5 says is refused, whatever its format offers to tell it by, before anything is written: one
+// line, exit status 1, the old output untouched.
 TEST (RenderFormats, DamagedInputsAreRefusedAndLeaveTheOutputAlone)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("dod-render-damaged", "");
