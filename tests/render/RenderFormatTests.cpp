@@ -101,12 +101,21 @@ std::string byteChanged (const std::string& bytes)
     damaged[damaged.size() / 2] ^= 0x55;
     return damaged;
 }
+// A FLAC file whose frames all hold but whose audio is not what STREAMINFO's MD5 says: the MD5
+// follows "fLaC", the block's own header and 18 bytes of stream properties.
+std::string md5Changed (const std::string& bytes)
+{
+    auto damaged = bytes;
+    damaged[4 + 4 + 18] ^= 0x55;
+    return damaged;
+}
 // Cut where a FLAC frame begins (its sync code), past the middle: what is left is whole frames.
 std::string cutBeforeAFrame (const std::string& bytes) { return bytes.substr (0, bytes.find ("\xFF\xF8", bytes.size() / 2)); }
 }
 
-// A file that ends early or holds a broken frame or page is refused, whatever its format offers
-// to tell it by, before anything is written: one line, exit status 1, the old output untouched.
+// A file that ends early, holds a broken frame or page, or decodes to other audio than its header's
+// MD5 says is refused, whatever its format offers to tell it by, before anything is written: one
+// line, exit status 1, the old output untouched.
 TEST (RenderFormats, DamagedInputsAreRefusedAndLeaveTheOutputAlone)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("dod-render-damaged", "");
@@ -129,6 +138,7 @@ TEST (RenderFormats, DamagedInputsAreRefusedAndLeaveTheOutputAlone)
     const std::string promised = "of the 144000 its header promises (truncated?)";
     const std::string unfinished = "before the end of its stream (truncated?)";
     const std::string damaged = "its data is damaged after frame";
+    const std::string misdecoded = "its audio does not match the MD5 checksum in its header";
     struct Case { const char* file; const char* damageName; Damage damage; const std::string& message; };
     // WAV and AIFF carry no checksum: a changed byte in them is just another sample value.
     const Case cases[] = {
@@ -140,6 +150,7 @@ TEST (RenderFormats, DamagedInputsAreRefusedAndLeaveTheOutputAlone)
         { "in.flac", "cut before a frame", cutBeforeAFrame, promised },
         { "in.flac", "last byte missing", lastByteMissing, promised },
         { "in.flac", "a byte changed", byteChanged, damaged },
+        { "in.flac", "its MD5 changed", md5Changed, misdecoded },
         { "in.ogg", "cut in half", cutInHalf, unfinished },
         { "in.ogg", "last byte missing", lastByteMissing, unfinished },
         { "in.ogg", "a byte changed", byteChanged, damaged },
@@ -164,6 +175,22 @@ TEST (RenderFormats, DamagedInputsAreRefusedAndLeaveTheOutputAlone)
         EXPECT_EQ (output.loadFileAsString(), "the earlier render");
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), filesBefore);
     }
+
+    folder.deleteRecursively();
+}
+
+// Some taggers append a 128-byte ID3v1 tag to a FLAC file; the audio before it is whole.
+TEST (RenderFormats, FlacWithAnId3v1TagAfterItsFramesIsWhole)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("dod-render-id3", "");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto input = folder.getChildFile ("in.flac");
+    juce::FlacAudioFormat flac;
+    write (flac, input, signal (2, 48000, 48000.0), 48000.0, 16);
+    ASSERT_TRUE (input.appendData ((std::string ("TAG") + std::string (125, '\0')).data(), 128));
+
+    const auto run = runRenderer ({ input.getFullPathName().toStdString(), folder.getChildFile ("out.wav").getFullPathName().toStdString() });
+    EXPECT_EQ (run.exitCode, 0) << run.err;
 
     folder.deleteRecursively();
 }

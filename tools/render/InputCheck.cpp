@@ -1,60 +1,54 @@
 #include "InputCheck.h"
 
 #include "Failure.h"
-#include "StreamScan.h"
+#include "StreamCheck.h"
 
 namespace
 {
 juce::String shown (const juce::File& file) { return quoted (file.getFullPathName()); }
 
-void refuse (const juce::File& input, const StreamScan& scan)
+void refuse (const juce::File& input, const StreamCheck& check)
 {
-    const auto intact = juce::String (scan.framesIntact);
-    if (scan.verdict == StreamScan::Verdict::damaged)
+    const auto intact = juce::String (check.framesIntact);
+    if (check.verdict == StreamCheck::Verdict::misdecoded)
+        fail (shown (input) + " is corrupt: its audio does not match the MD5 checksum in its header");
+    if (check.verdict == StreamCheck::Verdict::damaged)
         fail (shown (input) + " is corrupt: its data is damaged after frame " + intact + " (a checksum or sequence number does not match)");
-    if (scan.framesPromised >= 0)
-        fail (shown (input) + " is corrupt: it ends after frame " + intact + " of the " + juce::String (scan.framesPromised)
+    if (check.framesPromised >= 0)
+        fail (shown (input) + " is corrupt: it ends after frame " + intact + " of the " + juce::String (check.framesPromised)
               + " its header promises (truncated?)");
     fail (shown (input) + " is corrupt: it ends after frame " + intact + ", before the end of its stream (truncated?)");
 }
 
 // WAV and AIFF say how long their sample data is; the framework maps only what the file holds.
-StreamScan scanUncompressed (const juce::File& input, juce::AudioFormat& format, const juce::AudioFormatReader& reader)
+StreamCheck checkUncompressed (const juce::File& input, juce::AudioFormat& format, const juce::AudioFormatReader& reader)
 {
-    StreamScan scan;
-    scan.framesPromised = reader.lengthInSamples;
+    StreamCheck check;
+    check.framesPromised = reader.lengthInSamples;
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format.createMemoryMappedReader (input));
     if (mapped == nullptr)
     {
-        scan.framesIntact = scan.framesPromised; // nothing to map: no sample data promised
-        return scan;
+        check.framesIntact = check.framesPromised; // nothing to map: no sample data promised
+        return check;
     }
-    scan.framesIntact = mapped->mapEntireFile() ? mapped->getMappedSection().getEnd() : 0;
-    if (scan.framesIntact < scan.framesPromised)
-        scan.verdict = StreamScan::Verdict::truncated;
-    return scan;
-}
-
-StreamScan scanCompressed (const juce::File& input, StreamScan (*scan) (const uint8_t*, size_t))
-{
-    juce::MemoryMappedFile file (input, juce::MemoryMappedFile::readOnly);
-    if (file.getData() == nullptr)
-        fail ("cannot read " + shown (input));
-    return scan (static_cast<const uint8_t*> (file.getData()), file.getSize());
+    check.framesIntact = mapped->mapEntireFile() ? mapped->getMappedSection().getEnd() : 0;
+    if (check.framesIntact < check.framesPromised)
+        check.verdict = StreamCheck::Verdict::truncated;
+    return check;
 }
 }
 
 void checkInputIsWhole (const juce::File& input, juce::AudioFormat& format, const juce::AudioFormatReader& reader)
 {
     const auto name = format.getFormatName();
-    StreamScan scan;
+    StreamCheck check;
     if (name == juce::FlacAudioFormat().getFormatName())
-        scan = scanCompressed (input, scanFlac);
+        check = checkFlac (input);
     else if (name == juce::OggVorbisAudioFormat().getFormatName())
-        scan = scanCompressed (input, scanOgg);
+        check = checkOgg (input);
     else
-        scan = scanUncompressed (input, format, reader);
+        check = checkUncompressed (input, format, reader);
 
-    if (scan.verdict != StreamScan::Verdict::whole)
-        refuse (input, scan);
+    if (check.verdict != StreamCheck::Verdict::whole)
+        refuse (input, check);
 }
