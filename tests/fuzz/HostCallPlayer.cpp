@@ -42,17 +42,17 @@ HostThread& otherThread()
     return thread;
 }
 
-// The plug-in's parameter ranges, from an instance of its own code in this process: the host
-// side compares the controller's normalised values with the plain values a state holds.
-juce::RangedAudioParameter& range (int index)
+// The plug-in's parameters, from an instance of its own code in this process: the host side
+// compares the controller's normalised values, snapped as the plug-in snaps them, with the plain
+// values a state holds.
+juce::RangedAudioParameter& range (ChorusProcessor& ranges, int index)
 {
-    static auto* const ranges = new ChorusProcessor(); // lives as long as the process
-    return *ranges->parameters.getParameter (stateIds[index]);
+    return *ranges.parameters.getParameter (stateIds[index]);
 }
 
-bool close (int index, double a, double b)
+bool close (const juce::RangedAudioParameter& parameter, double a, double b)
 {
-    const auto& r = range (index).getNormalisableRange();
+    const auto& r = parameter.getNormalisableRange();
     return std::abs (a - b) <= 1.0e-4 * (r.end - r.start);
 }
 
@@ -297,7 +297,7 @@ private:
         if (! again.has_value())
             return fail ("the block getState gave after a restore does not restore another instance");
         for (int i = 0; i < numParameters; ++i)
-            if (! close (i, again->plain[i], restored->plain[i]))
+            if (! close (range (ranges, i), again->plain[i], restored->plain[i]))
                 return fail ("getState after a restore gives a block that restores " + std::string (titles[i]) + " as "
                              + std::to_string (again->plain[i]) + ", not " + std::to_string (restored->plain[i]));
         if (again->program != restored->program)
@@ -337,7 +337,7 @@ private:
         if (! now.has_value())
             return fail ("getState gives a block without the plug-in's values");
         for (int i = 0; i < numParameters; ++i)
-            if (! touched[i] && ! close (i, now->plain[i], restored->plain[i]))
+            if (! touched[i] && ! close (range (ranges, i), now->plain[i], restored->plain[i]))
                 return fail ("a restore is not final: " + std::string (titles[i]) + " is " + std::to_string (now->plain[i])
                              + ", restored as " + std::to_string (restored->plain[i]) + " at step " + std::to_string (restoredAt)
                              + ", and the host has not set it since");
@@ -373,8 +373,8 @@ private:
             return "getState gives a block without the plug-in's values";
         for (int i = 0; i < numParameters; ++i)
         {
-            const auto shown = range (i).convertFrom0to1 (static_cast<float> (plugin.controller->getParamNormalized (ids[i])));
-            if (! close (i, shown, now->plain[i]))
+            const auto shown = range (ranges, i).convertFrom0to1 (static_cast<float> (plugin.controller->getParamNormalized (ids[i])));
+            if (! close (range (ranges, i), shown, now->plain[i]))
                 return "the controller shows " + std::string (titles[i]) + " " + std::to_string (shown) + " while the processor has "
                        + std::to_string (now->plain[i]);
         }
@@ -472,6 +472,7 @@ private:
     }
 
     const HostStyle style;
+    ChorusProcessor ranges;
     host::RunLoop loop;
     host::HostContext context;
     std::unique_ptr<AnsweringHost> answering; // outlives the plug-in, which may still call it
@@ -496,7 +497,6 @@ void prepare()
 {
     audioThread();
     otherThread();
-    range (0);
 }
 
 std::string play (const Sequence& sequence)
