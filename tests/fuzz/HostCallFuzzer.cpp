@@ -12,10 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-// The raw host's module loader opens the bundle the build made.
+// The module the raw host loads: the one the build made, or the one in the bundle folder that
+// DOD_VST3_BUNDLE names (as for the host tests), such as a copy built against another JUCE tree.
 juce::File host::sharedObject()
 {
-    return juce::File (DOD_VST3_BINARY);
+    const auto built = juce::File (DOD_VST3_BINARY);
+    const auto* other = std::getenv ("DOD_VST3_BUNDLE");
+    if (other == nullptr || *other == 0)
+        return built;
+    return juce::File (other).getChildFile ("Contents").getChildFile (built.getParentDirectory().getFileName()).getChildFile (built.getFileName());
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -26,10 +31,11 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
     // The bundle stays loaded and entered throughout, so that each sequence's own load is only a
     // reference and the framework inside is not torn down between sequences.
-    static BundleModule module (DOD_VST3_BINARY);
+    const auto path = host::sharedObject().getFullPathName();
+    static BundleModule module (path.toRawUTF8());
     if (module.factory == nullptr)
     {
-        std::fprintf (stderr, "host-call fuzzer: the bundle did not load: %s\n", DOD_VST3_BINARY);
+        std::fprintf (stderr, "host-call fuzzer: the bundle did not load: %s\n", path.toRawUTF8());
         std::abort();
     }
     hostcalls::prepare();
