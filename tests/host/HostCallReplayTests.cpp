@@ -1,15 +1,10 @@
 // Every host-call sequence the fuzzer starts from or ever found failing, played again against the
 // built bundle in the host it names (tests/fuzz/HostCalls.h): each must hold throughout.
 #include "HostCalls.h"
-#include "HostFixture.h"
+
+#include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
-
-// The raw host's module loader opens the bundle the build made.
-juce::File host::sharedObject()
-{
-    return juce::File (DOD_VST3_BINARY);
-}
 
 TEST (HostCallSequences, EverySeedAndFoundSequenceHolds)
 {
