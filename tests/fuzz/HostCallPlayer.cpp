@@ -62,7 +62,9 @@ struct Values
     int program = 0;
 };
 
-std::optional<Values> valuesIn (const std::vector<char>& state)
+// The values a state holds, read as the plug-in reads them: a node without a value stands for the
+// parameter's default (the framework leaves a restored node so when the value already was that).
+std::optional<Values> valuesIn (const std::vector<char>& state, ChorusProcessor& ranges)
 {
     const auto tree = juce::ValueTree::readFromData (state.data(), state.size());
     if (! tree.isValid())
@@ -71,9 +73,10 @@ std::optional<Values> valuesIn (const std::vector<char>& state)
     for (int i = 0; i < numParameters; ++i)
     {
         const auto node = tree.getChildWithProperty ("id", stateIds[i]);
-        if (! node.hasProperty ("value"))
+        if (! node.isValid())
             return std::nullopt;
-        values.plain[i] = node["value"];
+        const auto& parameter = range (ranges, i);
+        values.plain[i] = node.getProperty ("value", parameter.convertFrom0to1 (parameter.getDefaultValue()));
     }
     values.program = tree.getProperty ("program", 0);
     return values;
@@ -285,7 +288,7 @@ private:
         plugin.loadState (block);
 
         const auto state = plugin.saveState();
-        restored = valuesIn (state);
+        restored = valuesIn (state, ranges);
         restoredAt = stepNumber;
         std::fill (std::begin (touched), std::end (touched), false);
         programTouched = false;
@@ -293,7 +296,7 @@ private:
             return fail ("getState after a restore gives a block without the plug-in's values");
 
         // What it gives restores another instance to the same values.
-        const auto again = valuesIn (restoredElsewhere (state));
+        const auto again = valuesIn (restoredElsewhere (state), ranges);
         if (! again.has_value())
             return fail ("the block getState gave after a restore does not restore another instance");
         for (int i = 0; i < numParameters; ++i)
@@ -333,7 +336,7 @@ private:
     {
         if (! restored.has_value())
             return {};
-        const auto now = valuesIn (plugin.saveState());
+        const auto now = valuesIn (plugin.saveState(), ranges);
         if (! now.has_value())
             return fail ("getState gives a block without the plug-in's values");
         for (int i = 0; i < numParameters; ++i)
@@ -368,7 +371,7 @@ private:
 
     std::string controllerMismatch()
     {
-        const auto now = valuesIn (plugin.saveState());
+        const auto now = valuesIn (plugin.saveState(), ranges);
         if (! now.has_value())
             return "getState gives a block without the plug-in's values";
         for (int i = 0; i < numParameters; ++i)
