@@ -14,8 +14,9 @@
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The plug-in's ranges live in an instance of its own code here, which wants a message
-    // manager. The fuzzer ends the process with exit(), so the framework is never shut down.
+    // Each sequence reads the plug-in's ranges from an instance of its own code here, which wants
+    // a message manager. The fuzzer ends the process with exit(), so the framework is never shut
+    // down.
     juce::initialiseJuce_GUI();
 
     // The bundle stays loaded and entered throughout, so that each sequence's own load is only a
