@@ -1,0 +1,138 @@
+#pragma once
+
+#include "HostCalls.h"
+#include "ParameterChanges.h"
+
+#include <juce_core/juce_core.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace hostcalls
+{
+// The host's side of the edit controller, answering in the way its style says. Everything it
+// holds for the processor goes with the next block: its own values, the values it read back, the
+// edits the plug-in reported and the changes a block reported, in the style's order; for a
+// parameter with several points the processor takes the last. The plug-in may call in from its
+// own message thread while the host's thread runs, hence the lock.
+class AnsweringHost final : public host::StackObject<Steinberg::Vst::IComponentHandler>
+{
+public:
+    AnsweringHost (const HostStyle& styleIn, Steinberg::Vst::IEditController& controllerIn)
+        : style (styleIn), controller (controllerIn)
+    {
+        for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info {};
+            controller.getParameterInfo (i, info);
+            held[info.id] = controller.getParamNormalized (info.id);
+        }
+    }
+
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
+    {
+        if ((flags & Steinberg::Vst::kParamValuesChanged) == 0 || ! style.readsBack)
+            return Steinberg::kResultOk;
+        const std::scoped_lock lock (mutex);
+        for (auto& [id, value] : held)
+            if (const auto current = controller.getParamNormalized (id); ! juce::exactlyEqual (current, value))
+            {
+                value = current;
+                pending.push_back ({ id, current, From::readBack });
+            }
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
+    {
+        const std::scoped_lock lock (mutex);
+        held[id] = value;
+        if (style.queuesEdits)
+            pending.push_back ({ id, value, From::edit });
+        return Steinberg::kResultOk;
+    }
+
+    // A value the host set on the controller itself; sent to the processor too unless it says not.
+    void own (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value, bool alsoToProcessor)
+    {
+        const std::scoped_lock lock (mutex);
+        held[id] = value;
+        if (alsoToProcessor)
+            pending.push_back ({ id, value, From::host });
+    }
+
+    // A restore replaces what the host had set itself and not yet sent; what the plug-in told it
+    // stays queued, as in the hosts that queue it.
+    void forgetOwn()
+    {
+        const std::scoped_lock lock (mutex);
+        std::erase_if (pending, [] (const Pending& p) { return p.from == From::host; });
+    }
+
+    // The changes a block reported: the host shows them on the controller (as a host must) and,
+    // in one style, hands them back with the next block.
+    void heard (host::ParameterChanges& fromPlugin)
+    {
+        std::vector<std::pair<Steinberg::Vst::ParamID, double>> shown;
+        {
+            const std::scoped_lock lock (mutex);
+            for (const auto& queue : fromPlugin.queues)
+                if (! queue->points.empty())
+                {
+                    const auto value = queue->points.back().second;
+                    held[queue->id] = value;
+                    shown.emplace_back (queue->id, value);
+                    if (style.echoesOutput)
+                        pending.push_back ({ queue->id, value, From::output });
+                }
+        }
+        for (const auto& [id, value] : shown)
+            controller.setParamNormalized (id, value);
+    }
+
+    bool hasPending()
+    {
+        const std::scoped_lock lock (mutex);
+        return ! pending.empty();
+    }
+
+    std::unique_ptr<host::ParameterChanges> take()
+    {
+        const std::scoped_lock lock (mutex);
+        if (! style.arrivalOrder)
+            std::stable_sort (pending.begin(), pending.end(), [] (const Pending& a, const Pending& b) { return rank (a.from) < rank (b.from); });
+        auto changes = std::make_unique<host::ParameterChanges>();
+        for (const auto& p : pending)
+        {
+            Steinberg::int32 index = 0;
+            changes->addParameterData (p.id, index)->addPoint (0, p.value, index);
+        }
+        pending.clear();
+        return changes;
+    }
+
+private:
+    enum class From { host, readBack, edit, output };
+    struct Pending
+    {
+        Steinberg::Vst::ParamID id;
+        double value;
+        From from;
+    };
+
+    // As Ardour orders them: its own values (what it read back is its own now), then the edits.
+    static int rank (From from) { return from == From::host || from == From::readBack ? 0 : from == From::edit ? 1 : 2; }
+
+    const HostStyle style;
+    Steinberg::Vst::IEditController& controller;
+    std::mutex mutex;
+    std::map<Steinberg::Vst::ParamID, double> held;
+    std::vector<Pending> pending;
+};
+}

@@ -1,0 +1,15 @@
+// The pieces of the VST3 SDK that the raw host needs compiled: the interface ids it asks for and
+// the memory stream it saves states into. The plug-in's own code, linked here for its parameter
+// ranges, is built without the framework's plug-in hosting, which would bring them along.
+#include <pluginterfaces/base/coreiids.cpp>
+#include <pluginterfaces/base/funknown.cpp>
+#include <public.sdk/source/common/memorystream.cpp>
+#include <public.sdk/source/vst/vstinitiids.cpp>
+
+#include <pluginterfaces/gui/iplugview.h>
+
+namespace Steinberg
+{
+DEF_CLASS_IID (Linux::IRunLoop)
+DEF_CLASS_IID (Linux::IEventHandler)
+}

@@ -1,0 +1,24 @@
+// Every host-call sequence the fuzzer starts from or ever found failing, played again against the
+// built bundle in the host it names (tests/fuzz/HostCalls.h): each must hold throughout.
+#include "HostCalls.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+TEST (HostCallSequences, EverySeedAndFoundSequenceHolds)
+{
+    hostcalls::prepare();
+    for (const auto* folder : { DOD_FUZZ_DIR "/host-corpus", DOD_FUZZ_DIR "/host-regressions" })
+    {
+        const auto files = juce::File (folder).findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+        EXPECT_FALSE (files.isEmpty()) << folder;
+        for (const auto& file : files)
+        {
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes));
+            const auto sequence = hostcalls::decode (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize());
+            EXPECT_EQ (hostcalls::play (sequence), "") << file.getFileName() << "\n" << hostcalls::describe (sequence);
+        }
+    }
+}
