@@ -1,4 +1,4 @@
--- Step 3, run by ardour7-lua: opens the session with the clip on its takes, finds DOD OVADOD among
+-- Step 3, run by Ardour's Lua interpreter: opens the session with the clip on its takes, finds DOD OVADOD among
 -- the scanned plug-ins, inserts it on every track, lists its parameters and presets, loads a preset
 -- and sets parameters on the stereo track "Voice", sets the same parameters without a preset on
 -- the stereo track "Plain", exports "Voice" ("voice-chorus") and saves the session with the

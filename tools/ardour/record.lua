@@ -1,4 +1,4 @@
--- Step 1, run by ardour7-lua: a new 48 kHz session with two stereo tracks, "Voice" and "Plain",
+-- Step 1, run by Ardour's Lua interpreter: a new 48 kHz session with two stereo tracks, "Voice" and "Plain",
 -- and two mono tracks, "Mono" with strict I/O (what Ardour's add-track dialog makes by default) and "MonoFlex"
 -- without, each recording one take from the dummy backend's inputs. The takes are placeholders:
 -- place_clip.py then writes the clip into their files, since the headless interpreter has no
@@ -43,7 +43,13 @@ local tracks = { add_track (2, "Voice", 1, true), add_track (2, "Plain", 5, true
 
 Session:maybe_enable_record (false)
 Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
-sleep (seconds)
+-- Roll until the takes are long enough, not for a fixed time: on a busy machine the transport
+-- starts late.
+local wanted = seconds * Session:nominal_sample_rate ()
+for _ = 1, math.ceil (seconds * 10) + 600 do
+	if Session:transport_rolling () and Session:transport_sample () >= wanted then break end
+	sleep (0.1)
+end
 Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 for _ = 1, 50 do
 	if not Session:transport_rolling () then break end
