@@ -55,23 +55,36 @@ quiet() { grep -vE 'call-slot|encoder is not available|Butler drops pool trash|F
 
 signal_name() { [ "$1" -gt 128 ] && echo " (killed by $(kill -l $(($1 - 128))))"; }
 
-crashes=0 failed_steps=()
+crashes=0 exit_aborts=0 failed_steps=()
 # run_step NAME PREPARE COMMAND...: runs COMMAND up to $attempts times, calling PREPARE before each.
+# The Lua steps end with "finished: ok" or "finished: failed". A failed check is not retried, nor
+# is a run that finished and then died of Ardour 8's abort at exit (see README.md); a run that
+# died from a signal before it finished is.
 run_step() {
     local name="$1" prepare="$2"
     shift 2
-    local try rc started
+    local try rc started log finished
     for try in $(seq "$attempts"); do
         $prepare
+        log="$work/logs/$name.$try.log"
         started=$(date +%s%N)
-        timeout -k 5 "$step_timeout" "$@" > "$work/logs/$name.$try.log" 2>&1
+        timeout -k 5 "$step_timeout" "$@" > "$log" 2>&1
         rc=$?
         [ "$rc" -eq 124 ] && rc=$((128 + 15)) && echo "  (hung: stopped after $step_timeout s)"
-        quiet < "$work/logs/$name.$try.log" | sed 's/^/  /'
+        quiet < "$log" | sed 's/^/  /'
         printf '%s: attempt %d exited %d%s after %d ms\n' "$name" "$try" "$rc" "$(signal_name "$rc")" \
             $((($(date +%s%N) - started) / 1000000))
-        [ "$rc" -eq 0 ] && return 0
-        [ "$rc" -gt 128 ] || { failed_steps+=("$name"); return 1; } # a failed check, not a crash: no retry
+        finished="$(sed -n 's/^finished: //p' "$log" | tail -n 1)"
+        [ "$finished" = failed ] && { failed_steps+=("$name"); return 1; }
+        if [ "$finished" = ok ]; then
+            [ "$rc" -eq 0 ] && return 0
+            if [ "$rc" -eq 134 ] && grep -q '^FATAL: exception not rethrown' "$log"; then
+                echo "  (finished, then Ardour's own abort at exit)"
+                exit_aborts=$((exit_aborts + 1))
+                return 0
+            fi
+        fi
+        [ "$rc" -gt 128 ] || { failed_steps+=("$name"); return 1; } # not a crash: no retry
         crashes=$((crashes + 1))
     done
     failed_steps+=("$name (crashed $attempts times)")

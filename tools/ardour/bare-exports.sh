@@ -32,7 +32,8 @@ for run in $(seq "$runs"); do
     rc=$?
     how="exited $rc$(signal_name "$rc")"
     [ "$rc" -eq 124 ] && how="hung"
-    grep -q 'exception not rethrown' "$log" && rethrown=$((rethrown + 1)) && how="$how, \"exception not rethrown\""
+    grep -q '^FATAL: exception not rethrown' "$log" && rethrown=$((rethrown + 1)) && how="$how, \"exception not rethrown\""
+    if grep -q '^finished: ok' "$log"; then how="finished, then $how"; else how="did not finish: $how"; fi
     printf 'run %d: %s after %d ms\n' "$run" "$how" $((($(date +%s%N) - started) / 1000000))
     ended[$how]=$((${ended[$how]:-0} + 1))
 done

@@ -1,4 +1,4 @@
--- Helpers shared by mix.lua, export.lua and reopen.lua (loaded with dofile).
+-- Helpers shared by the Lua steps (loaded with dofile).
 
 local M = {}
 
@@ -19,10 +19,20 @@ function M.env (name)
 	return value
 end
 
+-- Every run ends with a line "finished: ok" or "finished: failed", which tells run.sh a failed
+-- check from a crash. The interpreter has no os.exit: a Lua error ends the script, and the
+-- interpreter then exits with status 1.
 function M.fail (message)
 	print ("FAIL: " .. message)
-	io.stdout:flush ()
-	os.exit (1)
+	print ("finished: failed")
+	error (message, 0)
+end
+
+-- Closes the session (the plug-in is deleted there) and ends the run.
+function M.finish ()
+	close_session ()
+	print (M.failures and "finished: failed" or "finished: ok")
+	if M.failures then error (M.failures .. " failed checks", 0) end
 end
 
 function M.check (condition, message)

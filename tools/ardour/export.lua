@@ -27,5 +27,4 @@ else
 end
 C.solo (track_name)
 C.export (name, C.take_length (track) + C.TAIL)
-close_session ()
-if C.failures then os.exit (1) end
+C.finish ()

@@ -119,5 +119,4 @@ end
 
 Session:save_state ("", false, false, false, false, false)
 print ("saved " .. Session:path () .. "/" .. Session:name () .. ".ardour")
-close_session ()
-if C.failures then os.exit (1) end
+C.finish ()

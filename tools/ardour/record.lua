@@ -6,14 +6,12 @@
 --
 -- Environment: OVADOD_SESSION_DIR (must not exist yet), OVADOD_SESSION_NAME, OVADOD_TAKE_SECONDS.
 
-local dir = assert (os.getenv ("OVADOD_SESSION_DIR"), "OVADOD_SESSION_DIR not set")
-local name = assert (os.getenv ("OVADOD_SESSION_NAME"), "OVADOD_SESSION_NAME not set")
+local here = debug.getinfo (1, "S").source:match ("^@(.*/)") or "./"
+local C = dofile (here .. "common.lua")
+local fail = C.fail
+local dir = C.env ("OVADOD_SESSION_DIR")
+local name = C.env ("OVADOD_SESSION_NAME")
 local seconds = tonumber (os.getenv ("OVADOD_TAKE_SECONDS") or "2")
-
-local function fail (message)
-	print ("FAIL: " .. message)
-	os.exit (1)
-end
 
 local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
 if not backend then fail ("no dummy audio backend") end
@@ -66,5 +64,5 @@ for _, track in ipairs (tracks) do
 end
 
 Session:save_state ("", false, false, false, false, false)
-close_session ()
 print ("recorded")
+C.finish ()

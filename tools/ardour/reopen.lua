@@ -44,5 +44,4 @@ end
 local voice = C.track ("Voice")
 C.solo ("Voice")
 C.export ("reopened-chorus", C.take_length (voice) + C.TAIL)
-close_session ()
-if C.failures then os.exit (1) end
+C.finish ()

@@ -89,6 +89,6 @@ echo "crashed $lua runs retried: $crashes"
 echo "session, exports and logs: $work"
 checks="$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$work/logs/analyse.log" | tail -n 1)"
 echo "tally: Ardour $ardour_version: ${checks:-no tally}; steps with a failed check: ${failed_steps[*]:-none};" \
-    "crashed runs retried: $crashes"
+    "crashed runs retried: $crashes; finished, then aborted at exit: $exit_aborts"
 [ "${#failed_steps[@]}" -eq 0 ] || status=1
 exit "$status"
