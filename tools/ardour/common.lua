@@ -140,11 +140,26 @@ function M.export (name, range_end)
 	return ok
 end
 
--- Mutes every track but the one named, so that an export holds one track only.
+-- Mutes every track but the one named (every track stays audible when name is nil), so that an
+-- export holds one track only. Ardour applies a mute later, in its process thread: wait until
+-- every track's mute has taken effect, or on a busy machine an export may hold every track.
 function M.solo (name)
+	local function wanted (route) return name ~= nil and route:name () ~= name end
 	for route in Session:get_tracks ():iter () do
-		route:mute_control ():set_value (route:name () == name and 0 or 1, PBD.GroupControlDisposition.NoGroup)
+		route:mute_control ():set_value (wanted (route) and 1 or 0, PBD.GroupControlDisposition.NoGroup)
 	end
+	for _ = 1, 200 do
+		local settled = true
+		for route in Session:get_tracks ():iter () do
+			if route:muted () ~= wanted (route) then settled = false end
+		end
+		if settled then
+			sleep (0.2) -- a few process cycles, for the mute's gain to reach zero
+			return
+		end
+		sleep (0.05)
+	end
+	M.fail ("the tracks' mutes did not take effect within 10 s")
 end
 
 function M.take_length (route)

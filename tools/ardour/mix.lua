@@ -94,9 +94,7 @@ C.print_controls (insert)
 
 C.solo ("Voice")
 C.export ("voice-chorus", range_end)
-for route in Session:get_tracks ():iter () do
-	route:mute_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
-end
+C.solo (nil)
 
 -- The same settings, straight from the defaults, no preset.
 local plain = insert_on (C.track ("Plain"))
