@@ -1,4 +1,4 @@
--- Helpers shared by mix.lua, export.lua and reopen.lua (loaded with dofile).
+-- Helpers shared by the Lua steps (loaded with dofile).
 
 local M = {}
 
@@ -19,10 +19,20 @@ function M.env (name)
 	return value
 end
 
+-- Every run ends with a line "finished: ok" or "finished: failed", which tells run.sh a failed
+-- check from a crash. The interpreter has no os.exit: a Lua error ends the script, and the
+-- interpreter then exits with status 1.
 function M.fail (message)
 	print ("FAIL: " .. message)
-	io.stdout:flush ()
-	os.exit (1)
+	print ("finished: failed")
+	error (message, 0)
+end
+
+-- Closes the session (the plug-in is deleted there) and ends the run.
+function M.finish ()
+	close_session ()
+	print (M.failures and "finished: failed" or "finished: ok")
+	if M.failures then error (M.failures .. " failed checks", 0) end
 end
 
 function M.check (condition, message)
@@ -130,11 +140,26 @@ function M.export (name, range_end)
 	return ok
 end
 
--- Mutes every track but the one named, so that an export holds one track only.
+-- Mutes every track but the one named (every track stays audible when name is nil), so that an
+-- export holds one track only. Ardour applies a mute later, in its process thread: wait until
+-- every track's mute has taken effect, or on a busy machine an export may hold every track.
 function M.solo (name)
+	local function wanted (route) return name ~= nil and route:name () ~= name end
 	for route in Session:get_tracks ():iter () do
-		route:mute_control ():set_value (route:name () == name and 0 or 1, PBD.GroupControlDisposition.NoGroup)
+		route:mute_control ():set_value (wanted (route) and 1 or 0, PBD.GroupControlDisposition.NoGroup)
 	end
+	for _ = 1, 200 do
+		local settled = true
+		for route in Session:get_tracks ():iter () do
+			if route:muted () ~= wanted (route) then settled = false end
+		end
+		if settled then
+			sleep (0.2) -- a few process cycles, for the mute's gain to reach zero
+			return
+		end
+		sleep (0.05)
+	end
+	M.fail ("the tracks' mutes did not take effect within 10 s")
 end
 
 function M.take_length (route)

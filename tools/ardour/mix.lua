@@ -1,4 +1,4 @@
--- Step 3, run by ardour7-lua: opens the session with the clip on its takes, finds DOD OVADOD among
+-- Step 3, run by Ardour's Lua interpreter: opens the session with the clip on its takes, finds DOD OVADOD among
 -- the scanned plug-ins, inserts it on every track, lists its parameters and presets, loads a preset
 -- and sets parameters on the stereo track "Voice", sets the same parameters without a preset on
 -- the stereo track "Plain", exports "Voice" ("voice-chorus") and saves the session with the
@@ -94,9 +94,7 @@ C.print_controls (insert)
 
 C.solo ("Voice")
 C.export ("voice-chorus", range_end)
-for route in Session:get_tracks ():iter () do
-	route:mute_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
-end
+C.solo (nil)
 
 -- The same settings, straight from the defaults, no preset.
 local plain = insert_on (C.track ("Plain"))
@@ -119,5 +117,4 @@ end
 
 Session:save_state ("", false, false, false, false, false)
 print ("saved " .. Session:path () .. "/" .. Session:name () .. ".ardour")
-close_session ()
-if C.failures then os.exit (1) end
+C.finish ()

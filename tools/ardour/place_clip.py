@@ -27,7 +27,7 @@ def main():
     if clip.rate != 48000:
         sys.exit(f"{clip_path}: {clip.rate} Hz; the session runs at 48000 Hz, convert the clip first")
 
-    takes = sorted(glob.glob(os.path.join(session_dir, "interchange", "*", "audiofiles", "Take*.wav")))
+    takes = sorted(glob.glob(os.path.join(session_dir, "interchange", "*", "audiofiles", "*.wav")))
     if not takes:
         sys.exit(f"{session_dir}: no recorded takes")
     for take in takes:

@@ -1,4 +1,4 @@
--- Step 1, run by ardour7-lua: a new 48 kHz session with two stereo tracks, "Voice" and "Plain",
+-- Step 1, run by Ardour's Lua interpreter: a new 48 kHz session with two stereo tracks, "Voice" and "Plain",
 -- and two mono tracks, "Mono" with strict I/O (what Ardour's add-track dialog makes by default) and "MonoFlex"
 -- without, each recording one take from the dummy backend's inputs. The takes are placeholders:
 -- place_clip.py then writes the clip into their files, since the headless interpreter has no
@@ -6,14 +6,12 @@
 --
 -- Environment: OVADOD_SESSION_DIR (must not exist yet), OVADOD_SESSION_NAME, OVADOD_TAKE_SECONDS.
 
-local dir = assert (os.getenv ("OVADOD_SESSION_DIR"), "OVADOD_SESSION_DIR not set")
-local name = assert (os.getenv ("OVADOD_SESSION_NAME"), "OVADOD_SESSION_NAME not set")
+local here = debug.getinfo (1, "S").source:match ("^@(.*/)") or "./"
+local C = dofile (here .. "common.lua")
+local fail = C.fail
+local dir = C.env ("OVADOD_SESSION_DIR")
+local name = C.env ("OVADOD_SESSION_NAME")
 local seconds = tonumber (os.getenv ("OVADOD_TAKE_SECONDS") or "2")
-
-local function fail (message)
-	print ("FAIL: " .. message)
-	os.exit (1)
-end
 
 local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
 if not backend then fail ("no dummy audio backend") end
@@ -43,7 +41,13 @@ local tracks = { add_track (2, "Voice", 1, true), add_track (2, "Plain", 5, true
 
 Session:maybe_enable_record (false)
 Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
-sleep (seconds)
+-- Roll until the takes are long enough, not for a fixed time: on a busy machine the transport
+-- starts late.
+local wanted = seconds * Session:nominal_sample_rate ()
+for _ = 1, math.ceil (seconds * 10) + 600 do
+	if Session:transport_rolling () and Session:transport_sample () >= wanted then break end
+	sleep (0.1)
+end
 Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 for _ = 1, 50 do
 	if not Session:transport_rolling () then break end
@@ -60,5 +64,5 @@ for _, track in ipairs (tracks) do
 end
 
 Session:save_state ("", false, false, false, false, false)
-close_session ()
 print ("recorded")
+C.finish ()

@@ -1,4 +1,4 @@
--- Step 5, run by another ardour7-lua: reopens the saved session, checks that DOD OVADOD came back
+-- Step 5, run by another Lua interpreter: reopens the saved session, checks that DOD OVADOD came back
 -- on every track with the values mix.lua saved (OVADOD_OUT/saved-TRACK.txt), and exports the
 -- stereo track again ("reopened-chorus"). Saves nothing, so a run can be repeated.
 --
@@ -44,5 +44,4 @@ end
 local voice = C.track ("Voice")
 C.solo ("Voice")
 C.export ("reopened-chorus", C.take_length (voice) + C.TAIL)
-close_session ()
-if C.failures then os.exit (1) end
+C.finish ()

@@ -1,104 +1,94 @@
 #!/usr/bin/env bash
-# Tries DOD OVADOD in Ardour 7 without a screen, the way a musician would: a new 48 kHz session,
+# Tries DOD OVADOD in Ardour without a screen, the way a musician would: a new 48 kHz session,
 # a voice clip on a stereo track and on two mono tracks, the plug-in inserted, a preset loaded and
 # tweaked, the session exported, saved and reopened. Prints what Ardour shows and checks the
-# exported audio. Needs Ardour 7 from Debian (apt-get install --no-install-recommends ardour) and
-# the installed bundle (scripts/build.sh).
+# exported audio.
+#
+# Usage: run.sh [--ardour 7|8]
+#   With no option, runs the checks in both Ardours, one after the other, and prints a tally for
+#   each. Ardour 7 is Debian 12's (apt-get install --no-install-recommends ardour); Ardour 8 is
+#   Debian 13's, inside a Debian 13 root folder that make-trixie-root.sh makes on first use and
+#   keeps in the cache folder (needs root).
 #
 # Environment (all optional):
 #   OVADOD_BUNDLE  the .vst3 bundle to try (default: ~/.vst3/DOD OVADOD.vst3)
 #   OVADOD_CLIP    a 48 kHz WAV clip (default: alsa-utils' Front_Center.wav)
-#   OVADOD_WORK    folder for the session, exports and logs (default: a new temporary folder)
-#   ARDOUR_LUA     Ardour's Lua interpreter (default: ardour7-lua)
+#   OVADOD_WORK    folder for the session, exports and logs (default: a new temporary folder);
+#                  with both Ardours, each gets a folder ardour7 or ardour8 inside it
+#   ARDOUR_LUA     Ardour 7's Lua interpreter (default: ardour7-lua)
 #
 # Ardour runs with its own configuration and cache folders inside the work folder, so the user's
 # Ardour set-up is neither used nor changed.
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
+version=""
+case "${1:-}" in
+    --ardour) version="${2:-}" ;;
+    --ardour=*) version="${1#--ardour=}" ;;
+    "") ;;
+    *) echo "usage: $0 [--ardour 7|8]" >&2; exit 2 ;;
+esac
+
+if [ -z "$version" ]; then
+    # Both Ardours, each in a folder of its own; the tallies come last, one line each.
+    work="${OVADOD_WORK:-$(mktemp -d -t ovadod-ardour.XXXXXX)}"
+    mkdir -p "$work" && work="$(cd "$work" && pwd)"
+    status=0 tallies=()
+    for v in 7 8; do
+        echo "=== Ardour $v"
+        OVADOD_WORK="$work/ardour$v" "$0" --ardour "$v" 2>&1 | tee "$work/ardour$v.log"
+        rc=${PIPESTATUS[0]}
+        [ "$rc" -eq 0 ] || status=1
+        tallies+=("$(sed -n 's/^tally: //p' "$work/ardour$v.log" | tail -n 1)")
+        [ -n "${tallies[-1]}" ] || tallies[-1]="Ardour $v: stopped early (exit $rc), see $work/ardour$v.log"
+    done
+    echo "=== tallies"
+    printf '%s\n' "${tallies[@]}"
+    exit "$status"
+fi
+
 bundle="${OVADOD_BUNDLE:-$HOME/.vst3/DOD OVADOD.vst3}"
 clip="${OVADOD_CLIP:-/usr/share/sounds/alsa/Front_Center.wav}"
 work="${OVADOD_WORK:-$(mktemp -d -t ovadod-ardour.XXXXXX)}"
-lua="${ARDOUR_LUA:-ardour7-lua}"
-attempts=4
-step_timeout=120 # seconds; a run normally takes under 5
-
-command -v "$lua" > /dev/null || { echo "$lua not found: apt-get install --no-install-recommends ardour" >&2; exit 2; }
 [ -d "$bundle" ] || { echo "no bundle at $bundle: run scripts/build.sh" >&2; exit 2; }
 [ -f "$clip" ] || { echo "no clip at $clip" >&2; exit 2; }
+mkdir -p "$work" && work="$(cd "$work" && pwd)"
+bundle_dir="$(cd "$(dirname "$bundle")" && pwd)"
 
-# The wrapper script names Ardour's library folder; its VST3 scanner lives there.
-ardour_lib="$(sed -n 's/^export LD_LIBRARY_PATH=\([^$:]*\).*/\1/p' "$(command -v "$lua")")"
-scanner="$ardour_lib/ardour-vst3-scanner"
-[ -x "$scanner" ] || { echo "no ardour-vst3-scanner next to $lua's libraries ($ardour_lib)" >&2; exit 2; }
+source "$here/ardour.sh"
 
-mkdir -p "$work/config/ardour7/export" "$work/cache" "$work/out" "$work/logs"
-work="$(cd "$work" && pwd)"
-export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
-# Ardour looks for bundles in ~/.vst3 and the system folders, and in VST3_PATH.
-export VST3_PATH="$(cd "$(dirname "$bundle")" && pwd)${VST3_PATH:+:$VST3_PATH}"
-export OVADOD_SESSION_DIR="$work/session" OVADOD_SESSION_NAME="ovadod-try" OVADOD_OUT="$work/out"
-cp "$here"/export/* "$work/config/ardour7/export/"
-echo "work folder: $work"
+# A step that the others need failed: no tally of the exports.
+stopped() { echo "tally: Ardour $ardour_version: stopped at step $1; crashed runs retried: $crashes"; exit 1; }
 
-quiet() { grep -vE 'call-slot|encoder is not available|Butler drops pool trash|Falling back to Reasonable Synth'; }
+echo "== scan: $ardour_lib/ardour-vst3-scanner"
+"${ardour[@]}" env LD_LIBRARY_PATH="$ardour_lib" "$ardour_lib/ardour-vst3-scanner" -v -f "$vst3/$(basename "$bundle")" 2>&1 \
+    | sed -n 's/^\[Info\]: //p; /<VST3Info/p' | sed 's/^\s*/  /'
 
-signal_name() { [ "$1" -gt 128 ] && echo " (killed by $(kill -l $(($1 - 128))))"; }
-
-crashes=0
-# run_step NAME PREPARE COMMAND...: runs COMMAND up to $attempts times, calling PREPARE before each.
-run_step() {
-    local name="$1" prepare="$2"
-    shift 2
-    local try rc started
-    for try in $(seq "$attempts"); do
-        $prepare
-        started=$(date +%s%N)
-        timeout -k 5 "$step_timeout" "$@" > "$work/logs/$name.$try.log" 2>&1
-        rc=$?
-        [ "$rc" -eq 124 ] && rc=$((128 + 15)) && echo "  (hung: stopped after $step_timeout s)"
-        quiet < "$work/logs/$name.$try.log" | sed 's/^/  /'
-        printf '%s: attempt %d exited %d%s after %d ms\n' "$name" "$try" "$rc" "$(signal_name "$rc")" \
-            $((($(date +%s%N) - started) / 1000000))
-        [ "$rc" -eq 0 ] && return 0
-        [ "$rc" -gt 128 ] || return 1 # a failed check, not a crash: no retry
-        crashes=$((crashes + 1))
-    done
-    return 1
-}
-
-nothing() { :; }
-fresh_session() { rm -rf "$OVADOD_SESSION_DIR"; }
-placed_session() { rm -rf "$OVADOD_SESSION_DIR"; cp -a "$work/placed" "$OVADOD_SESSION_DIR"; }
-
-echo "== scan: $scanner"
-LD_LIBRARY_PATH="$ardour_lib" "$scanner" -v -f "$bundle" 2>&1 | sed -n 's/^\[Info\]: //p; /<VST3Info/p' | sed 's/^\s*/  /'
-
-echo "== 1 record placeholder takes"
-take_seconds=$(cd "$here" && python3 -c "import sys, wavfile; w = wavfile.read(sys.argv[1]); print(w.frames / w.rate + 0.5)" "$clip")
-OVADOD_TAKE_SECONDS="$take_seconds" run_step record fresh_session "$lua" "$here/record.lua" || exit 1
-
-echo "== 2 place the clip"
-(cd "$here" && python3 place_clip.py "$OVADOD_SESSION_DIR" "$clip") || exit 1
-rm -rf "$work/placed" && cp -a "$OVADOD_SESSION_DIR" "$work/placed"
+record_and_place || stopped "${failed_steps[-1]}"
 
 echo "== 3 insert, preset, settings, export voice-chorus, save"
-run_step mix placed_session "$lua" "$here/mix.lua" || exit 1
+lua_step mix placed_session mix.lua || stopped mix
 
 echo "== 4 exports with the plug-in on and off"
 for job in "voice-dry Voice off" "mono-plugin Mono on" "mono-dry Mono off" "monoflex-plugin MonoFlex on" \
            "monoflex-dry MonoFlex off"; do
     read -r file track state <<< "$job"
-    OVADOD_EXPORT="$file" OVADOD_TRACK="$track" OVADOD_PLUGIN="$state" run_step "export-$file" nothing "$lua" "$here/export.lua"
+    OVADOD_EXPORT="$file" OVADOD_TRACK="$track" OVADOD_PLUGIN="$state" lua_step "export-$file" nothing export.lua
 done
 
 echo "== 5 reopen the saved session"
-run_step reopen nothing "$lua" "$here/reopen.lua"
+lua_step reopen nothing reopen.lua
 
 echo "== 6 check the exports"
-take="$(ls "$OVADOD_SESSION_DIR"/interchange/*/audiofiles/Take*Voice*%L.wav | head -n 1)"
-(cd "$here" && python3 analyse.py "$OVADOD_OUT" "$take")
-status=$?
-echo "crashed ardour7-lua runs retried: $crashes"
+# Ardour 7 names a take Take1_Voice…, Ardour 8 Voice-1…
+take="$(ls "$session"/interchange/*/audiofiles/*Voice*%L.wav | head -n 1)"
+(cd "$here" && python3 analyse.py "$out" "$take") | tee "$work/logs/analyse.log"
+status=${PIPESTATUS[0]}
+echo "crashed $lua runs retried: $crashes"
 echo "session, exports and logs: $work"
+checks="$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$work/logs/analyse.log" | tail -n 1)"
+echo "tally: Ardour $ardour_version: ${checks:-no tally}; steps with a failed check: ${failed_steps[*]:-none};" \
+    "crashed runs retried: $crashes; finished, then aborted at exit: $exit_aborts"
+[ "${#failed_steps[@]}" -eq 0 ] || status=1
 exit "$status"
