@@ -8,8 +8,9 @@ track's left take file, the clip as Ardour plays it.
 The plug-in's modulator runs freely and Ardour starts an export a varying number of blocks after
 resetting the plug-in, so two exports of one setting are not sample-identical. The checks
 therefore compare phase-independent measures: how much an export differs from the dry track,
-and its dry share, the least-squares gain of the dry take within the export. The chorus taps
-are 18 ms or more late, so the dry share is about 1 - mix (for speech within about 0.1).
+and its dry share, the least-squares gain of the dry take within the export where the clip
+starts. The chorus taps are 18 ms or more late, so over the clip's first 17 ms the export holds
+only the dry part, and the dry share there is 1 - mix whatever the modulator does.
 """
 
 import math
@@ -45,6 +46,14 @@ def diff_rms(a, b):
 
 def dry_share(out, dry):
     return sum(x * y for x, y in zip(out, dry)) / sum(v * v for v in dry)
+
+
+def onset_dry_share(out, dry, rate):
+    """The dry share over the 17 ms after the clip starts, before any chorus tap can carry it."""
+    peak = max(abs(v) for v in dry)
+    start = next(i for i, v in enumerate(dry) if abs(v) > 0.01 * peak)
+    end = start + int(0.017 * rate)
+    return dry_share(out[start:end], dry[start:end])
 
 
 def describe(name, wav):
@@ -90,11 +99,10 @@ def main():
         check(spread > -40, f"voice-chorus left and right differ ({spread:.1f} dB re left), the dry take's do not")
     for name, wav in (("voice-chorus", chorus), ("reopened-chorus", reopened)):
         if wav:
-            shares = [dry_share(ch, take) for ch in wav.channels]
-            # Speech is still correlated with itself 18 to 28 ms later, so even the wet sound alone
-            # shows a dry share of up to about 0.15 either way; a Mix lost to a preset's 55 % shows
-            # 0.45. The margin separates the two.
-            check(all(abs(s - (1 - mix)) < 0.25 for s in shares),
+            shares = [onset_dry_share(ch, take, wav.rate) for ch in wav.channels]
+            # Seen: within 0.02 of 1 - mix; a Mix lost to a preset's 55 % shows 0.45. (Over the
+            # whole clip, speech's own correlation at the chorus delay moved it by up to 0.3.)
+            check(all(abs(s - (1 - mix)) < 0.1 for s in shares),
                   f"{name}: dry share {shares[0]:.2f} / {shares[1]:.2f}, saved Mix {100 * mix:.0f} % expects "
                   f"about {1 - mix:.2f}")
 
