@@ -13,8 +13,8 @@
 #   root      makes the Debian 11 root with debootstrap (from deb.debian.org) and installs the
 #             build's packages in it, amd64 and :arm64, with Debian 11's aarch64 cross compiler;
 #             kept in the cache folder (~/.cache/dod-ovadod/debian11-root) and reused
-#   cmake     builds CMake from Debian 12's cmake source package inside the root, once (Debian
-#             11's CMake 3.18 is older than JUCE 8 and the presets need)
+#   cmake     puts Debian 12's CMake into the root, once (Debian 11's CMake 3.18 is older than
+#             JUCE 8 and the presets need)
 #   build     the HEAD commit's files (not the work tree's changes), built for x86-64 and, cross,
 #             for arm64 in the root: the link-time optimised bundle and renderer, and the host tests
 #   assemble  the two-architecture bundle, the archive and the two Debian packages
@@ -32,7 +32,7 @@ CACHE_ROOT="${DOD_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/dod-ovadod}"
 ROOT="$CACHE_ROOT/debian11-root"
 SUITE=bullseye
 MIRROR=http://deb.debian.org/debian
-CMAKE_VERSION=3.25.1 # Debian 12's
+CMAKE_VERSION=3.25.1 # Debian 12's, which JUCE 8 and the presets need
 VERSION="$(sed -n 's/^project(DodOvadod VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 OUT="$repo_root/build/release-artifacts"
 JOBS="${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
@@ -94,37 +94,44 @@ stage_root() {
 }
 
 # --- cmake --------------------------------------------------------------------------------------
+# Debian 11's CMake (3.18) is older than JUCE 8 and the presets need (3.22, 3.25). Building
+# Debian 12's from source in the root takes over an hour on two busy cores, so the root gets
+# Debian 12's own build instead, as this machine has it installed (packages cmake and cmake-data):
+# its programs, the data folder and every library they load, Debian 12's C library with its loader
+# included, under /opt/cmake. The programs are pointed at that loader and folder (patchelf), so
+# they run beside Debian 11's libraries without touching them; the compilers, linkers and libraries
+# that CMake runs and finds are all Debian 11's own.
 stage_cmake() {
-  if [ -x "$ROOT/opt/cmake/bin/cmake" ] && [ "$(cat "$ROOT/opt/cmake/.dod-version" 2>/dev/null)" = "$CMAKE_VERSION" ]; then
-    log "CMake $CMAKE_VERSION in the root (kept)"
+  local version
+  version="$(dpkg-query -W -f='${Version}' cmake 2>/dev/null || true)"
+  [ "${version%%-*}" = "$CMAKE_VERSION" ] || fail "needs Debian 12's cmake $CMAKE_VERSION here (scripts/setup.sh installs it)"
+  if [ "$(cat "$ROOT/opt/cmake/.dod-version" 2>/dev/null)" = "$version" ]; then
+    log "CMake $version in the root (kept)"
     return
   fi
-  log "CMake $CMAKE_VERSION: fetching Debian 12's cmake source package"
-  local apt_dir="$CACHE_ROOT/apt-bookworm" src="$WORK/cmake-src"
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $MIRROR bookworm main" \
-    > "$apt_dir/sources.list"
-  local apt_opts=(-o "Dir::Etc::sourcelist=$apt_dir/sources.list" -o "Dir::Etc::sourceparts=-"
-                  -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-                  -o "APT::Get::List-Cleanup=0")
-  apt-get "${apt_opts[@]}" update -qq >&2
-  rm -rf "$src" && mkdir -p "$src"
-  # Only the upstream tarball is used; the signed index vouches for its checksum.
-  (cd "$src" && apt-get "${apt_opts[@]}" source --download-only "cmake=$(apt-cache "${apt_opts[@]}" showsrc cmake \
-      | sed -n 's/^Version: //p' | grep "^$CMAKE_VERSION" | head -n1)" >&2)
-  tar -xzf "$src"/cmake_"$CMAKE_VERSION".orig.tar.gz -C "$src"
-  log "CMake $CMAKE_VERSION: building in the root (its bundled libraries, no OpenSSL)"
-  JUCE_DIR="" in_root bash -c "
-    set -e
-    cd /build/cmake-src/cmake-$CMAKE_VERSION
-    ./bootstrap --prefix=/opt/cmake --parallel=$JOBS --generator=Ninja -- \
-      -DCMAKE_BUILD_TYPE=Release -DCMAKE_USE_OPENSSL=OFF -DBUILD_CursesDialog=OFF -DBUILD_TESTING=OFF
-    ninja -j $JOBS
-    rm -rf /opt/cmake
-    ninja install
-  " >&2
-  echo "$CMAKE_VERSION" > "$ROOT/opt/cmake/.dod-version"
-  rm -rf "$src"
+  command -v patchelf > /dev/null \
+    || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends patchelf >&2; }
+  log "CMake $version: Debian 12's, into the root's /opt/cmake"
+  local dest="$ROOT/opt/cmake.tmp" series="${CMAKE_VERSION%.*}" p lib
+  rm -rf "$dest"
+  mkdir -p "$dest/bin" "$dest/lib" "$dest/share"
+  cp -a "/usr/share/cmake-$series" "$dest/share/"
+  for p in cmake cpack ctest; do
+    cp "/usr/bin/$p" "$dest/bin/$p"
+  done
+  # Every library the three programs load, their own dependencies included.
+  for lib in $(ldd /usr/bin/cmake /usr/bin/cpack /usr/bin/ctest | awk '/=> \//{print $3}' | sort -u); do
+    cp -L "$lib" "$dest/lib/"
+  done
+  cp -L /lib64/ld-linux-x86-64.so.2 "$dest/lib/"
+  for p in cmake cpack ctest; do
+    # RPATH, not RUNPATH: it applies to the libraries' own dependencies too.
+    patchelf --set-interpreter /opt/cmake/lib/ld-linux-x86-64.so.2 --force-rpath --set-rpath /opt/cmake/lib "$dest/bin/$p"
+  done
+  rm -rf "$ROOT/opt/cmake"
+  mv "$dest" "$ROOT/opt/cmake"
+  JUCE_DIR="" in_root cmake --version | head -n1 >&2
+  echo "$version" > "$ROOT/opt/cmake/.dod-version"
 }
 
 # --- build --------------------------------------------------------------------------------------
@@ -300,4 +307,5 @@ main() {
   done
 }
 
-main "$@"
+# On one line: bash reads a script as it runs it, and an edit during a run must not be read.
+main "$@"; exit
