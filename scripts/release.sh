@@ -64,7 +64,7 @@ in_root() {
 root_libraries=(
   libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxtst-dev
   libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
-  libflac-dev libvorbis-dev libogg-dev libgtest-dev
+  libflac-dev libvorbis-dev libogg-dev libgtest-dev libgmock-dev
 )
 root_packages=(
   build-essential ninja-build pkg-config ccache file dpkg-dev fakeroot
@@ -149,9 +149,16 @@ stage_build() {
   [ -z "$(git status --porcelain --untracked-files=no)" ] \
     || log "note: the work tree has uncommitted changes; the release is built from HEAD ($(git rev-parse --short HEAD))"
   log "build: $(git rev-parse --short HEAD) for x86-64 and arm64 in the Debian 11 root"
+  # A fresh copy of the commit; the build folders of the last run are kept (DOD_RELEASE_CLEAN=1
+  # starts them afresh), so that an unchanged file is not compiled again.
+  rm -rf "$WORK/src.new"
+  mkdir -p "$WORK/src.new"
+  git archive --format=tar HEAD | tar -x -C "$WORK/src.new"
+  if [ -d "$WORK/src/build" ] && [ "${DOD_RELEASE_CLEAN:-0}" != "1" ]; then
+    mv "$WORK/src/build" "$WORK/src.new/build"
+  fi
   rm -rf "$WORK/src"
-  mkdir -p "$WORK/src"
-  git archive --format=tar HEAD | tar -x -C "$WORK/src"
+  mv "$WORK/src.new" "$WORK/src"
   # The same paths in every build (/build/src, /juce), so that no build's folder ends up in the
   # binaries differently. The root's own compiler cache lives beside the builds.
   in_root bash -c '
