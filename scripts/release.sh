@@ -261,7 +261,7 @@ stage_check() {
     dpkg-deb --field "$deb" Package Version Architecture Depends
     [ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] || fail "$deb is not labelled $arch"
     [ -n "$(dpkg-deb --field "$deb" Depends)" ] || fail "$deb has no Depends"
-    lintian --fail-on error,warning --tag-display-limit 0 "$deb" || fail "lintian finds errors or warnings in $deb"
+    lintian --fail-on error,warning --tag-display-limit 0 "$deb" || { echo "lintian finds errors or warnings in $deb"; failed=1; }
   done
 
   log "check: the Debian 12 build's renders (the reference)"
@@ -276,20 +276,21 @@ stage_check() {
 
   log "check: Debian 11, x86-64: host tests and renders through the release bundle"
   local bundle="/build/check/$name/DOD OVADOD.vst3"
-  JUCE_DIR="" in_root env DOD_VST3_BUNDLE="$bundle" /build/src/build/package/tests/dod_host_tests --gtest_brief=1 >&2
+  JUCE_DIR="" in_root env DOD_VST3_BUNDLE="$bundle" /build/src/build/package/tests/dod_host_tests --gtest_brief=1 >&2 \
+    || { echo "x86-64 host tests FAILED in Debian 11"; failed=1; }
   JUCE_DIR="" in_root bash /build/src/scripts/render-table.sh render /build/check/renders/inputs \
     /build/check/renders/debian11-x86_64 "$bundle" "/build/check/$name/bin/x86_64/ovadod-render"
   bash scripts/render-table.sh compare "$renders/debian12-x86_64" "$renders/debian11-x86_64" || failed=1
 
   log "check: Debian 11, arm64 under qemu-aarch64: host tests and renders through the release bundle"
   JUCE_DIR="" in_root env DOD_VST3_BUNDLE="$bundle" qemu-aarch64 /build/src/build/package-arm64/tests/dod_host_tests \
-    --gtest_brief=1 --gtest_filter="$host_test_filter" >&2
+    --gtest_brief=1 --gtest_filter="$host_test_filter" >&2 || { echo "arm64 host tests FAILED under qemu"; failed=1; }
   JUCE_DIR="" in_root bash /build/src/scripts/render-table.sh render /build/check/renders/inputs \
     /build/check/renders/debian11-aarch64 "$bundle" qemu-aarch64 "/build/check/$name/bin/aarch64/ovadod-render"
   bash scripts/render-table.sh compare "$renders/debian12-x86_64" "$renders/debian11-aarch64" || failed=1
 
   rm -rf "$renders/inputs"
-  [ "$failed" -eq 0 ] || fail "a render differs from the Debian 12 x86-64 build's"
+  [ "$failed" -eq 0 ] || fail "a host test failed or a render differs from the Debian 12 x86-64 build's (above)"
   log "check passed"
 }
 
