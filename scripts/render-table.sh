@@ -66,8 +66,8 @@ compare() {
     elif cmp -s "$f" "$b/$name.wav"; then
       printf '%-34s %s\n' "$name" "identical ($(stat -c %s "$f") bytes)"
     else
-      offset="$(cmp "$f" "$b/$name.wav" 2>&1 | head -n1 | sed 's/.*byte \([0-9]*\).*/\1/')"
-      printf '%-34s %s\n' "$name" "DIFFERS from byte $offset"
+      offset="$(cmp "$f" "$b/$name.wav" 2>&1 | head -n1 | sed 's/^cmp: //' || true)"
+      printf '%-34s %s\n' "$name" "DIFFERS: $offset"
       failed=1
     fi
   done
