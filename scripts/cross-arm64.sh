@@ -12,8 +12,9 @@ log="build/arm64-build.log"
 mkdir -p build
 cmake --preset arm64 2>&1 | tee "$log"
 cmake --build --preset arm64 -j "$CMAKE_BUILD_PARALLEL_LEVEL" 2>&1 | tee -a "$log"
-# ccache replays a cached compile's warnings, so a warm build shows them too.
-if grep -n 'warning:' "$log"; then
+# Our own files must compile without a warning (ccache replays a cached compile's warnings, so a
+# warm build shows them too). The framework's own warnings are not ours to fix.
+if grep 'warning:' "$log" | grep -v -F "$JUCE_DIR/"; then
   echo "arm64: the cross build has warnings (above)" >&2
   exit 1
 fi

@@ -142,7 +142,16 @@ deb_arches=(amd64 arm64)
 bundle_in() { printf '%s/src/build/%s/DodOvadod_artefacts/Release/VST3/DOD OVADOD.vst3' "$1" "$2"; }
 
 stage_build() {
-  JUCE_DIR="$(bash scripts/setup.sh | tail -n1)"
+  # A copy of the patched JUCE tree of its own: the shared one can be remade by a set-up run
+  # elsewhere while this build reads it.
+  local juce
+  juce="$(bash scripts/setup.sh | tail -n1)"
+  if [ "$(cat "$WORK/juce/.dod-patches" 2>/dev/null)" != "$(cat "$juce/.dod-patches" 2>/dev/null)" ]; then
+    rm -rf "$WORK/juce"
+    cp -a "$juce" "$WORK/juce.tmp"
+    mv "$WORK/juce.tmp" "$WORK/juce"
+  fi
+  JUCE_DIR="$WORK/juce"
   export JUCE_DIR
   SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
   export SOURCE_DATE_EPOCH
