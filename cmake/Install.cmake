@@ -64,4 +64,18 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
+# The package's architecture is the target's. CPack asks dpkg, which names the build machine's:
+# a cross build for arm64 would be labelled amd64.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "amd64")
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "arm64")
+elseif(CMAKE_CROSSCOMPILING)
+    message(WARNING "No Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}: set CPACK_DEBIAN_PACKAGE_ARCHITECTURE for the cross package")
+endif()
+
+# Without dpkg-shlibdeps (dpkg-dev) CPack only warns and writes a package with no Depends at all,
+# which installs and then fails to load. packaging/CPackChecks.cmake makes that an error.
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/CPackChecks.cmake")
+
 include(CPack)

@@ -195,15 +195,18 @@ void sinesToFloat (const double* x, float* out, int count) noexcept
 
 void sinesToFloat (Kernel kernel, const double* x, float* out, int count) noexcept
 {
+#if DOD_LIBMVEC
     switch (kernel)
     {
-#if DOD_LIBMVEC
         case Kernel::sse2: return sse2Sines (x, out, count);
         case Kernel::avx2: return avx2Sines (x, out, count);
         case Kernel::avx512: return avx512Sines (x, out, count);
-#endif
-        case Kernel::portable:
-        default: return portableSines (x, out, count);
+        case Kernel::portable: break;
     }
+#else
+    // Only the portable kernel exists here (isAvailable says so for the others).
+    static_cast<void> (kernel);
+#endif
+    portableSines (x, out, count);
 }
 }

@@ -13,6 +13,9 @@ cmake --build --preset package -j "$CMAKE_BUILD_PARALLEL_LEVEL"
 (cd build/package && cpack)
 
 deb="$(ls build/package/dod-ovadod_*.deb)"
+# The bundle's module folder is named after the processor it was built for (x86_64-linux,
+# aarch64-linux, ...).
+module_dir="$(cd "build/package/DodOvadod_artefacts/Release/VST3/DOD OVADOD.vst3/Contents" && ls -d ./*-linux | cut -c3-)"
 echo "Package: $deb"
 ls -l build/package/dod-ovadod_* | sed 's/^/  /'
 [ "${1:-}" = "--check" ] || exit 0
@@ -40,7 +43,7 @@ trap 'as_root apt-get purge -y dod-ovadod > /dev/null 2>&1 || true' EXIT
 echo "--- files"
 expected="/usr/bin/ovadod-render
 /usr/lib/vst3/DOD OVADOD.vst3/Contents/Resources/moduleinfo.json
-/usr/lib/vst3/DOD OVADOD.vst3/Contents/x86_64-linux/DOD OVADOD.so
+/usr/lib/vst3/DOD OVADOD.vst3/Contents/$module_dir/DOD OVADOD.so
 /usr/share/doc/dod-ovadod/README
 /usr/share/doc/dod-ovadod/changelog.gz
 /usr/share/doc/dod-ovadod/copyright
@@ -49,7 +52,7 @@ actual="$(dpkg -L dod-ovadod | while IFS= read -r f; do [ -f "$f" ] && printf '%
 printf '%s\n' "$actual"
 [ "$actual" = "$expected" ] || fail "the package's files differ from the intended list"
 
-installed_so="/usr/lib/vst3/DOD OVADOD.vst3/Contents/x86_64-linux/DOD OVADOD.so"
+installed_so="/usr/lib/vst3/DOD OVADOD.vst3/Contents/$module_dir/DOD OVADOD.so"
 file "$installed_so" | grep -q ', stripped' || fail "the installed plug-in is not stripped"
 echo "Shipped module: $(stat -c %s "$installed_so") bytes, stripped"
 

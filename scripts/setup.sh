@@ -24,6 +24,18 @@ packages=(
   clang libclang-rt-14-dev alsa-utils patch lintian
 )
 
+# With --arm64: also the cross build for 64-bit Arm (scripts/cross-arm64.sh): GCC's aarch64
+# cross compiler, qemu to run what it builds, and the build's libraries as :arm64 packages,
+# installed beside the amd64 ones (Debian's multiarch).
+arm64_libraries=(
+  libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxtst-dev
+  libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
+  libflac-dev libvorbis-dev libogg-dev libgtest-dev
+)
+if [ "${1:-}" = "--arm64" ]; then
+  packages+=(g++-aarch64-linux-gnu qemu-user python3 "${arm64_libraries[@]/%/:arm64}")
+fi
+
 log() { printf '[setup] %s\n' "$*" >&2; }
 
 as_root() {
@@ -31,6 +43,10 @@ as_root() {
 }
 
 install_packages() {
+  if [ "${1:-}" = "--arm64" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    log "adding the arm64 architecture to dpkg"
+    as_root dpkg --add-architecture arm64
+  fi
   local missing=()
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -116,7 +132,7 @@ patched_juce() {
   printf '%s\n' "$tree"
 }
 
-install_packages
+install_packages "$@"
 if [ -n "${JUCE_DIR:-}" ]; then
   printf '%s\n' "$JUCE_DIR"
 else

@@ -1,0 +1,328 @@
+#!/usr/bin/env bash
+# Builds the release: one "DOD OVADOD.vst3" for x86-64 and arm64 Linux, built inside a Debian 11
+# root folder so that it loads on any distribution with glibc 2.31 or later, and packaged as
+#   dod-ovadod-0.1.0-linux.tar.gz      the bundle, both renderers, README, LICENSE, INSTALL
+#   dod-ovadod_0.1.0_amd64.deb         for Debian, Ubuntu and their derivatives
+#   dod-ovadod_0.1.0_arm64.deb
+# in build/release-artifacts/. Then checks them (the check stage below).
+#
+#   scripts/release.sh            everything: root, cmake, build, assemble, check
+#   scripts/release.sh STAGE...   some stages only, in the order given
+#
+# Stages:
+#   root      makes the Debian 11 root with debootstrap (from deb.debian.org) and installs the
+#             build's packages in it, amd64 and :arm64, with Debian 11's aarch64 cross compiler;
+#             kept in the cache folder (~/.cache/dod-ovadod/debian11-root) and reused
+#   cmake     puts Debian 12's CMake into the root, once (Debian 11's CMake 3.18 is older than
+#             JUCE 8 and the presets need)
+#   build     the HEAD commit's files (not the work tree's changes), built for x86-64 and, cross,
+#             for arm64 in the root: the link-time optimised bundle and renderer, and the host tests
+#   assemble  the two-architecture bundle, the archive and the two Debian packages
+#   check     symbol versions; lintian; the x86-64 build loaded, tested and rendering in the
+#             Debian 11 root, identical to the Debian 12 build (build/release, built if missing);
+#             the arm64 build under qemu-aarch64: host tests and the render table, identical
+#
+# Needs root (debootstrap, chroot, mounts) and Debian 12's debootstrap, qemu-user and lintian.
+# Time stamps inside the artifacts are the commit's, for builds that give the same bytes.
+set -euo pipefail
+
+repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$repo_root"
+CACHE_ROOT="${DOD_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/dod-ovadod}"
+ROOT="$CACHE_ROOT/debian11-root"
+SUITE=bullseye
+MIRROR=http://deb.debian.org/debian
+CMAKE_VERSION=3.25.1 # Debian 12's, which JUCE 8 and the presets need
+VERSION="$(sed -n 's/^project(DodOvadod VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+OUT="$repo_root/build/release-artifacts"
+JOBS="${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
+
+# Inside the root: /juce (the patched JUCE tree, read-only) and /build, which is $WORK: a copy of
+# the commit (src/, its build folders under src/build/), the root's compiler cache, the check's files.
+WORK="$CACHE_ROOT/release-work"
+
+log() { printf '\n[release] %s\n' "$*" >&2; }
+fail() { printf '[release] error: %s\n' "$*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || fail "needs root: debootstrap, chroot and bind mounts"
+
+# Runs a command in the root, in a mount namespace of its own: the mounts vanish with it.
+in_root() {
+  mkdir -p "$WORK" "$ROOT/juce" "$ROOT/build"
+  unshare --mount --propagation private -- bash -c '
+    set -e
+    root=$1 juce=$2 work=$3; shift 3
+    mount -t proc proc "$root/proc"
+    mount --rbind /dev "$root/dev"
+    [ -z "$juce" ] || mount --bind -o ro "$juce" "$root/juce"
+    mount --bind "$work" "$root/build"
+    exec chroot "$root" /usr/bin/env -i PATH=/opt/cmake/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+      HOME=/root LC_ALL=C.UTF-8 TZ=UTC SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-}" "$@"
+  ' in_root "$ROOT" "${JUCE_DIR:-}" "$WORK" "$@"
+}
+
+# --- root ---------------------------------------------------------------------------------------
+root_libraries=(
+  libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxtst-dev
+  libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
+  libflac-dev libvorbis-dev libogg-dev libgtest-dev libgmock-dev
+)
+root_packages=(
+  build-essential ninja-build pkg-config ccache file dpkg-dev fakeroot
+  g++-aarch64-linux-gnu qemu-user fonts-dejavu-core
+  "${root_libraries[@]}" "${root_libraries[@]/%/:arm64}"
+)
+
+stage_root() {
+  if [ -f "$ROOT/.dod-root" ] && [ "$(cat "$ROOT/.dod-root")" = "${root_packages[*]}" ]; then
+    log "Debian 11 root: $ROOT (kept)"
+    return
+  fi
+  if [ ! -x "$ROOT/usr/bin/apt-get" ]; then
+    log "Debian 11 root: debootstrap $SUITE from $MIRROR"
+    rm -rf "$ROOT.tmp"
+    debootstrap --variant=minbase --arch=amd64 "$SUITE" "$ROOT.tmp" "$MIRROR" >&2
+    mv "$ROOT.tmp" "$ROOT"
+  fi
+  log "Debian 11 root: installing the build's packages"
+  cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
+  JUCE_DIR="" in_root dpkg --add-architecture arm64
+  JUCE_DIR="" in_root apt-get update -qq
+  JUCE_DIR="" in_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${root_packages[@]}" >&2
+  JUCE_DIR="" in_root apt-get clean
+  printf '%s\n' "${root_packages[*]}" > "$ROOT/.dod-root"
+}
+
+# --- cmake --------------------------------------------------------------------------------------
+# Debian 11's CMake (3.18) is older than JUCE 8 and the presets need (3.22, 3.25). Building
+# Debian 12's from source in the root takes over an hour on two busy cores, so the root gets
+# Debian 12's own build instead, as this machine has it installed (packages cmake and cmake-data):
+# its programs, the data folder and every library they load, Debian 12's C library with its loader
+# included, under /opt/cmake. The programs are pointed at that loader and folder (patchelf), so
+# they run beside Debian 11's libraries without touching them; the compilers, linkers and libraries
+# that CMake runs and finds are all Debian 11's own.
+stage_cmake() {
+  local version
+  version="$(dpkg-query -W -f='${Version}' cmake 2>/dev/null || true)"
+  [ "${version%%-*}" = "$CMAKE_VERSION" ] || fail "needs Debian 12's cmake $CMAKE_VERSION here (scripts/setup.sh installs it)"
+  if [ "$(cat "$ROOT/opt/cmake/.dod-version" 2>/dev/null)" = "$version" ]; then
+    log "CMake $version in the root (kept)"
+    return
+  fi
+  command -v patchelf > /dev/null \
+    || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends patchelf >&2; }
+  log "CMake $version: Debian 12's, into the root's /opt/cmake"
+  local dest="$ROOT/opt/cmake.tmp" series="${CMAKE_VERSION%.*}" p lib
+  rm -rf "$dest"
+  mkdir -p "$dest/bin" "$dest/lib" "$dest/share"
+  cp -a "/usr/share/cmake-$series" "$dest/share/"
+  for p in cmake cpack ctest; do
+    cp "/usr/bin/$p" "$dest/bin/$p"
+  done
+  # Every library the three programs load, their own dependencies included.
+  for lib in $(ldd /usr/bin/cmake /usr/bin/cpack /usr/bin/ctest | awk '/=> \//{print $3}' | sort -u); do
+    cp -L "$lib" "$dest/lib/"
+  done
+  cp -L /lib64/ld-linux-x86-64.so.2 "$dest/lib/"
+  for p in cmake cpack ctest; do
+    # RPATH, not RUNPATH: it applies to the libraries' own dependencies too.
+    patchelf --set-interpreter /opt/cmake/lib/ld-linux-x86-64.so.2 --force-rpath --set-rpath /opt/cmake/lib "$dest/bin/$p"
+  done
+  rm -rf "$ROOT/opt/cmake"
+  mv "$dest" "$ROOT/opt/cmake"
+  JUCE_DIR="" in_root cmake --version | head -n1 >&2
+  echo "$version" > "$ROOT/opt/cmake/.dod-version"
+}
+
+# --- build --------------------------------------------------------------------------------------
+# Folders of a build inside the root (under /build) and on this machine (under $WORK).
+presets=(package package-arm64)
+module_dirs=(x86_64-linux aarch64-linux)
+deb_arches=(amd64 arm64)
+bundle_in() { printf '%s/src/build/%s/DodOvadod_artefacts/Release/VST3/DOD OVADOD.vst3' "$1" "$2"; }
+
+stage_build() {
+  # A copy of the patched JUCE tree of its own: the shared one can be remade by a set-up run
+  # elsewhere while this build reads it.
+  local juce
+  juce="$(bash scripts/setup.sh | tail -n1)"
+  if [ "$(cat "$WORK/juce/.dod-patches" 2>/dev/null)" != "$(cat "$juce/.dod-patches" 2>/dev/null)" ]; then
+    rm -rf "$WORK/juce"
+    cp -a "$juce" "$WORK/juce.tmp"
+    mv "$WORK/juce.tmp" "$WORK/juce"
+  fi
+  JUCE_DIR="$WORK/juce"
+  export JUCE_DIR
+  SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
+  export SOURCE_DATE_EPOCH
+  [ -z "$(git status --porcelain --untracked-files=no)" ] \
+    || log "note: the work tree has uncommitted changes; the release is built from HEAD ($(git rev-parse --short HEAD))"
+  log "build: $(git rev-parse --short HEAD) for x86-64 and arm64 in the Debian 11 root"
+  # A fresh copy of the commit; the build folders of the last run are kept (DOD_RELEASE_CLEAN=1
+  # starts them afresh), so that an unchanged file is not compiled again.
+  rm -rf "$WORK/src.new"
+  mkdir -p "$WORK/src.new"
+  git archive --format=tar HEAD | tar -x -C "$WORK/src.new"
+  if [ -d "$WORK/src/build" ] && [ "${DOD_RELEASE_CLEAN:-0}" != "1" ]; then
+    mv "$WORK/src/build" "$WORK/src.new/build"
+  fi
+  rm -rf "$WORK/src"
+  mv "$WORK/src.new" "$WORK/src"
+  # The same paths in every build (/build/src, /juce), so that no build's folder ends up in the
+  # binaries differently. The root's own compiler cache lives beside the builds.
+  in_root bash -c '
+    set -e
+    export CCACHE_DIR=/build/ccache CCACHE_BASEDIR=/build/src CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=4G
+    export CMAKE_BUILD_PARALLEL_LEVEL='"$JOBS"' JUCE_DIR=/juce
+    cd /build/src
+    for preset in '"${presets[*]}"'; do
+      echo "--- $preset" >&2
+      cmake --preset "$preset" -DDOD_BUILD_TESTS=ON > /dev/null
+      cmake --build --preset "$preset"
+      cmake --build "build/$preset" --target dod_host_tests
+      (cd "build/$preset" && cpack -G DEB > /dev/null)
+    done
+  ' >&2
+}
+
+# --- assemble -----------------------------------------------------------------------------------
+stage_assemble() {
+  SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
+  local name="dod-ovadod-$VERSION-linux" stage="$WORK/stage"
+  local top="$stage/$name"
+  rm -rf "$stage" "$OUT"
+  mkdir -p "$top/bin" "$OUT"
+
+  # One bundle: x86-64's, with arm64's module folder beside its own. The manifest (moduleinfo.json)
+  # describes the plug-in, not the processor: both builds must have made the same.
+  local x86_bundle arm_bundle
+  x86_bundle="$(bundle_in "$WORK" package)"
+  arm_bundle="$(bundle_in "$WORK" package-arm64)"
+  cmp -s "$x86_bundle/Contents/Resources/moduleinfo.json" "$arm_bundle/Contents/Resources/moduleinfo.json" \
+    || fail "the two builds' moduleinfo.json differ"
+  cp -a "$x86_bundle" "$top/"
+  cp -a "$arm_bundle/Contents/aarch64-linux" "$top/DOD OVADOD.vst3/Contents/"
+  local i
+  for i in 0 1; do
+    local arch="${module_dirs[$i]%-linux}" build="$WORK/src/build/${presets[$i]}"
+    mkdir -p "$top/bin/$arch"
+    install -m 755 "$build/tools/render/ovadod-render" "$top/bin/$arch/ovadod-render"
+  done
+  in_root bash -c 'cd /build/stage/'"$name"' && strip --strip-unneeded "DOD OVADOD.vst3/Contents/x86_64-linux/DOD OVADOD.so" bin/x86_64/ovadod-render &&
+    aarch64-linux-gnu-strip --strip-unneeded "DOD OVADOD.vst3/Contents/aarch64-linux/DOD OVADOD.so" bin/aarch64/ovadod-render'
+  mkdir -p "$top/man"
+  cp "$WORK/src/build/package/tools/render/ovadod-render.1.gz" "$top/man/"
+  cp README.md "$top/README.md"
+  cp LICENSE "$top/LICENSE"
+  sed "s/@VERSION@/$VERSION/g" packaging/INSTALL.in > "$top/INSTALL"
+
+  # Same bytes from the same commit: names sorted, owners and times fixed, gzip without a name or time.
+  find "$top" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  (cd "$stage" && tar --sort=name --owner=0 --group=0 --numeric-owner --mode='u+rwX,go+rX,go-w' \
+       --mtime="@$SOURCE_DATE_EPOCH" --format=gnu -cf - "$name") | gzip -9n > "$OUT/$name.tar.gz"
+
+  for i in 0 1; do
+    cp "$WORK/src/build/${presets[$i]}/dod-ovadod_${VERSION}_${deb_arches[$i]}.deb" "$OUT/"
+  done
+  log "artifacts:"
+  (cd "$OUT" && ls -l && sha256sum ./*) >&2
+}
+
+# --- check --------------------------------------------------------------------------------------
+# The newest version a binary asks for under each prefix, against the baseline's.
+max_version() { # FILE PREFIX
+  readelf -V -W "$1" | grep -o "Name: $2_[0-9.]*" | sed "s/Name: $2_//" | sort -V | tail -n1
+}
+check_symbol_versions() {
+  local file="$1" prefix limit found ok=0
+  for pair in GLIBC:2.31 GLIBCXX:3.4.28 CXXABI:1.3.12; do
+    prefix="${pair%%:*}" limit="${pair#*:}"
+    found="$(max_version "$file" "$prefix")"
+    printf '  %-8s %-10s (at most %s)\n' "$prefix" "${found:-none}" "$limit"
+    if [ -n "$found" ] && [ "$(printf '%s\n%s\n' "$found" "$limit" | sort -V | tail -n1)" != "$limit" ]; then
+      ok=1
+    fi
+  done
+  return "$ok"
+}
+
+host_test_filter='RawFactory.*:HostScan.*:HostedInstance.*:HostPrograms.*:HostState.*:HostChannels.*'
+
+stage_check() {
+  local name="dod-ovadod-$VERSION-linux" failed=0
+  local top="$WORK/check/$name"
+  rm -rf "$WORK/check"
+  mkdir -p "$WORK/check"
+  tar -xzf "$OUT/$name.tar.gz" -C "$WORK/check"
+
+  log "check: symbol versions"
+  local f
+  for f in "$top/DOD OVADOD.vst3/Contents/"*-linux/*.so "$top"/bin/*/ovadod-render; do
+    echo "${f#"$top/"}:"
+    check_symbol_versions "$f" || { echo "  ^ newer than the baseline"; failed=1; }
+  done
+  [ "$failed" -eq 0 ] || fail "a binary needs a newer library than Debian 11's"
+
+  log "check: the Debian packages"
+  local arch deb
+  for arch in "${deb_arches[@]}"; do
+    deb="$OUT/dod-ovadod_${VERSION}_$arch.deb"
+    dpkg-deb --field "$deb" Package Version Architecture Depends
+    [ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] || fail "$deb is not labelled $arch"
+    [ -n "$(dpkg-deb --field "$deb" Depends)" ] || fail "$deb has no Depends"
+    lintian --fail-on error,warning --tag-display-limit 0 "$deb" || { echo "lintian finds errors or warnings in $deb"; failed=1; }
+  done
+
+  log "check: the Debian 12 build's renders (the reference)"
+  local renders="$WORK/check/renders"
+  if [ ! -x build/release/tools/render/ovadod-render ]; then
+    (source scripts/env.sh && cmake --preset release > /dev/null &&
+     cmake --build --preset release --target DodOvadod_VST3 ovadod-render) >&2
+  fi
+  bash scripts/render-table.sh inputs "$renders/inputs"
+  bash scripts/render-table.sh render "$renders/inputs" "$renders/debian12-x86_64" \
+    "build/release/DodOvadod_artefacts/Release/VST3/DOD OVADOD.vst3" build/release/tools/render/ovadod-render
+
+  log "check: Debian 11, x86-64: host tests and renders through the release bundle"
+  local bundle="/build/check/$name/DOD OVADOD.vst3"
+  JUCE_DIR="" in_root env DOD_VST3_BUNDLE="$bundle" /build/src/build/package/tests/dod_host_tests --gtest_brief=1 >&2 \
+    || { echo "x86-64 host tests FAILED in Debian 11"; failed=1; }
+  JUCE_DIR="" in_root bash /build/src/scripts/render-table.sh render /build/check/renders/inputs \
+    /build/check/renders/debian11-x86_64 "$bundle" "/build/check/$name/bin/x86_64/ovadod-render"
+  bash scripts/render-table.sh compare "$renders/debian12-x86_64" "$renders/debian11-x86_64" || failed=1
+
+  log "check: Debian 11, arm64 under qemu-aarch64: host tests and renders through the release bundle"
+  JUCE_DIR="" in_root env DOD_VST3_BUNDLE="$bundle" qemu-aarch64 /build/src/build/package-arm64/tests/dod_host_tests \
+    --gtest_brief=1 --gtest_filter="$host_test_filter" >&2 || { echo "arm64 host tests FAILED under qemu"; failed=1; }
+  JUCE_DIR="" in_root bash /build/src/scripts/render-table.sh render /build/check/renders/inputs \
+    /build/check/renders/debian11-aarch64 "$bundle" qemu-aarch64 "/build/check/$name/bin/aarch64/ovadod-render"
+  bash scripts/render-table.sh compare "$renders/debian12-x86_64" "$renders/debian11-aarch64" || failed=1
+
+  rm -rf "$renders/inputs"
+  [ "$failed" -eq 0 ] || fail "a host test failed or a render differs from the Debian 12 x86-64 build's (above)"
+  log "check passed"
+}
+
+run_stage() {
+  case "$1" in
+    root) stage_root ;;
+    cmake) stage_cmake ;;
+    build) stage_build ;;
+    assemble) stage_assemble ;;
+    check) stage_check ;;
+    *) fail "no stage '$1' (root, cmake, build, assemble, check)" ;;
+  esac
+}
+
+main() {
+  local stages=("$@")
+  [ "${#stages[@]}" -gt 0 ] || stages=(root cmake build assemble check)
+  for s in "${stages[@]}"; do
+    local start=$SECONDS
+    run_stage "$s"
+    log "stage $s: $((SECONDS - start)) s"
+  done
+}
+
+# On one line: bash reads a script as it runs it, and an edit during a run must not be read.
+main "$@"; exit
