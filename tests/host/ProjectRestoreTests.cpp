@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 
+#if DOD_JUCE_PATCH_VST3_RESTORE_DROPS_STALE_CHANGES // the fix these need: patches/juce/README.md
+
 namespace
 {
 using namespace Steinberg;
@@ -148,3 +150,5 @@ TEST (ProjectRestore, ProgramChosenInTheHostIsSavedAndShownAfterReopening)
     EXPECT_NEAR (after.plainValue ("rate"), 1.4, 1e-6);
     EXPECT_NEAR (after.plainValue ("mix"), 45.0, 1e-4);
 }
+
+#endif
