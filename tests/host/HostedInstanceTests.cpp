@@ -47,18 +47,9 @@ TEST (HostedInstance, AcceptsMatchingMonoOrStereoOnly)
     auto instance = host::instantiate();
     ASSERT_NE (instance, nullptr);
 
-    using CS = juce::AudioChannelSet;
-    struct Case { CS in, out; bool accepted; };
-    const Case cases[] = {
-        { CS::stereo(), CS::stereo(), true },
-        { CS::mono(), CS::mono(), true },
-        { CS::mono(), CS::stereo(), false },
-        { CS::stereo(), CS::mono(), false },
-        { CS::create5point1(), CS::create5point1(), false },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : layoutCases())
     {
-        SCOPED_TRACE ((c.in.getDescription() + " -> " + c.out.getDescription()).toStdString());
+        SCOPED_TRACE (c.name());
         EXPECT_EQ (instance->checkBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted);
     }
 }
