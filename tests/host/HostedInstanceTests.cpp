@@ -49,6 +49,10 @@ TEST (HostedInstance, AcceptsMatchingMonoOrStereoOnly)
 
     for (const auto& c : layoutCases())
     {
+        // VST3 has no disabled layout: for one, the framework's hosting switches the bus off and
+        // asks with its last layout instead, which is another question.
+        if (c.in.isDisabled() || c.out.isDisabled())
+            continue;
         SCOPED_TRACE (c.name());
         EXPECT_EQ (instance->checkBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted);
     }
