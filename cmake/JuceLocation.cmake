@@ -40,14 +40,33 @@ message(STATUS "Using JUCE ${JUCE_VERSION_FOUND} from ${JUCE_DIR}")
 
 # --- The project's fixes to the framework (patches/juce/) ---------------------------------------
 # scripts/setup.sh applies them to its own copy. Each patch marks what it changes with
-# "[dod-ovadod patch: <name>]", so a tree is checked for every patch by name.
+# "[dod-ovadod patch: <name>]", so a tree is checked for every patch by name. patches/juce/README.md
+# has an entry for each; its "In short:" line is what this check says of a missing one.
+#
+# Sets DOD_JUCE_PATCHES (the patches the tree has), DOD_JUCE_PATCH_DEFINITIONS (one compile
+# definition each, DOD_JUCE_PATCH_<NAME>=1, which guards that fix's tests) and DOD_JUCE_PATCHED
+# (the tree has them all).
 option(DOD_ACCEPT_UNPATCHED_JUCE "Build against a JUCE tree without patches/juce/ (tests that need them are left out)" OFF)
 
-file(GLOB _dod_juce_patches "${CMAKE_CURRENT_LIST_DIR}/../patches/juce/*.patch")
+set(_dod_patch_dir "${CMAKE_CURRENT_LIST_DIR}/../patches/juce")
+file(STRINGS "${_dod_patch_dir}/README.md" _dod_readme_lines REGEX "^## |^\\*\\*In short:\\*\\* ")
+set(_entry "")
+foreach(_line IN LISTS _dod_readme_lines)
+    if(_line MATCHES "^## `?([A-Za-z0-9_-]+)`?")
+        set(_entry "${CMAKE_MATCH_1}")
+    elseif(_entry AND _line MATCHES "^\\*\\*In short:\\*\\* (.*)")
+        set(_dod_patch_reason_${_entry} "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+
+file(GLOB _dod_juce_patches "${_dod_patch_dir}/*.patch")
+set(DOD_JUCE_PATCHES "")
+set(DOD_JUCE_PATCH_DEFINITIONS "")
 set(_dod_missing_patches "")
 foreach(_patch IN LISTS _dod_juce_patches)
     get_filename_component(_patch_name "${_patch}" NAME_WE)
     file(STRINGS "${_patch}" _patched_files REGEX "^\\+\\+\\+ b/")
+    set(_applied ON)
     foreach(_patched_file IN LISTS _patched_files)
         string(REGEX REPLACE "^\\+\\+\\+ b/" "" _patched_file "${_patched_file}")
         set(_content "")
@@ -56,20 +75,31 @@ foreach(_patch IN LISTS _dod_juce_patches)
         endif()
         string(FIND "${_content}" "[dod-ovadod patch: ${_patch_name}]" _found)
         if(_found EQUAL -1)
-            list(APPEND _dod_missing_patches "${_patch_name}")
+            set(_applied OFF)
             break()
         endif()
     endforeach()
+    if(_applied)
+        list(APPEND DOD_JUCE_PATCHES "${_patch_name}")
+        string(TOUPPER "DOD_JUCE_PATCH_${_patch_name}=1" _definition)
+        string(REPLACE "-" "_" _definition "${_definition}")
+        list(APPEND DOD_JUCE_PATCH_DEFINITIONS "${_definition}")
+    else()
+        set(_reason "${_dod_patch_reason_${_patch_name}}")
+        if(NOT _reason)
+            set(_reason "(no entry in patches/juce/README.md)")
+        endif()
+        string(APPEND _dod_missing_patches "\n  ${_patch_name}: ${_reason}")
+    endif()
 endforeach()
 
 if(_dod_missing_patches)
     set(DOD_JUCE_PATCHED OFF)
-    list(JOIN _dod_missing_patches ", " _missing)
-    set(_why "Without them a crafted project can crash the host in the VST3 state restore, and a host that processes with other channel counts than the plug-in accepted gets silence.")
     if(DOD_ACCEPT_UNPATCHED_JUCE)
-        message(WARNING "JUCE at '${JUCE_DIR}' lacks the project's fixes: ${_missing}. ${_why} Building anyway (DOD_ACCEPT_UNPATCHED_JUCE); the tests of those fixes are left out.")
+        message(WARNING "JUCE at '${JUCE_DIR}' lacks the project's fixes:${_dod_missing_patches}\n"
+                        "Building anyway (DOD_ACCEPT_UNPATCHED_JUCE); the tests of those fixes are left out.")
     else()
-        message(FATAL_ERROR "JUCE at '${JUCE_DIR}' lacks the project's fixes: ${_missing}. ${_why}\n"
+        message(FATAL_ERROR "JUCE at '${JUCE_DIR}' lacks the project's fixes:${_dod_missing_patches}\n"
                             "Apply them with:  scripts/patch-juce.sh '${JUCE_DIR}'\n"
                             "or configure with -DDOD_ACCEPT_UNPATCHED_JUCE=ON to build without them.")
     endif()

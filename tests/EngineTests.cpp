@@ -19,16 +19,16 @@ struct Settings
 
 void apply (ChorusProcessor& p, const Settings& s)
 {
-    setPlain (p, "rate", s.rate);
-    setPlain (p, "depth", s.depth);
-    setPlain (p, "feedback", s.feedback);
-    setPlain (p, "mix", s.mix);
+    setPlain (p, Params::ID::rate, s.rate);
+    setPlain (p, Params::ID::depth, s.depth);
+    setPlain (p, Params::ID::feedback, s.feedback);
+    setPlain (p, Params::ID::mix, s.mix);
 }
 
 // The engine's current plain values, as the model must see them.
 void applyToModel (ChorusProcessor& p, ChorusModel& model)
 {
-    model.setParameters (getPlain (p, "rate"), getPlain (p, "depth"), getPlain (p, "feedback"), getPlain (p, "mix"));
+    model.setParameters (getPlain (p, Params::ID::rate), getPlain (p, Params::ID::depth), getPlain (p, Params::ID::feedback), getPlain (p, Params::ID::mix));
 }
 
 // Runs a stereo signal through the processor in place, in blocks of the given size.
@@ -205,8 +205,8 @@ TEST (Engine, BypassAndMonoPassThroughAndFreezeTheEngine)
 
         if (c.mono)
             ASSERT_TRUE (setMatchingLayout (p, juce::AudioChannelSet::mono()));
-        setPlain (p, "bypass", c.bypass ? 1.0f : 0.0f);
-        setPlain (p, "mix", 80.0f);
+        setPlain (p, Params::ID::bypass, c.bypass ? 1.0f : 0.0f);
+        setPlain (p, Params::ID::mix, 80.0f);
 
         const int channels = c.mono ? 1 : 2;
         juce::AudioBuffer<float> buffer (channels, 700);
@@ -357,7 +357,7 @@ TEST (Engine, ReadPositionRoundingUpToTheLineLengthWrapsToTheStart)
         ASSERT_EQ (firstDifference (buffer.getReadPointer (1), right.data(), blockSize), -1) << "block at " << frame;
     }
 
-    EXPECT_EQ (getPlain (p, "rate"), 0.800000072f);
+    EXPECT_EQ (getPlain (p, Params::ID::rate), 0.800000072f);
     ASSERT_EQ (model.readsAtLineEnd, 1);
     EXPECT_EQ (model.firstReadAtLineEnd, 2984988);
 }
@@ -410,7 +410,7 @@ TEST (Engine, MatchesThePlainModelBitForBitOverMinutesOfNoise)
 {
     const double rates[] = { 44100.0, 48000.0, 96000.0 };
     constexpr double secondsPerRate = 60.0;
-    const char* ids[] = { "rate", "depth", "feedback", "mix" };
+    const char* ids[] = { Params::ID::rate, Params::ID::depth, Params::ID::feedback, Params::ID::mix };
     int64_t readsAtLineEnd = 0;
 
     for (const auto sampleRate : rates)
@@ -443,7 +443,7 @@ TEST (Engine, MatchesThePlainModelBitForBitOverMinutesOfNoise)
                 }
             }
             if (unit (rng) < 0.01f)
-                setPlain (p, "bypass", getPlain (p, "bypass") < 0.5f ? 1.0f : 0.0f);
+                setPlain (p, Params::ID::bypass, getPlain (p, Params::ID::bypass) < 0.5f ? 1.0f : 0.0f);
 
             const auto r = unit (rng);
             const int n = r < 0.02f ? 0 : r < 0.05f ? 1 : r < 0.5f ? 1 + (int) (unit (rng) * 127.0f) : (int) (unit (rng) * 4096.0f);
@@ -457,7 +457,7 @@ TEST (Engine, MatchesThePlainModelBitForBitOverMinutesOfNoise)
             buffer.copyFrom (1, 0, modelRight.data(), n);
 
             p.processBlock (buffer, midi);
-            if (getPlain (p, "bypass") < 0.5f)
+            if (getPlain (p, Params::ID::bypass) < 0.5f)
             {
                 applyToModel (p, model);
                 juce::ScopedNoDenormals noDenormals;

@@ -15,10 +15,10 @@ struct FloatParameterCase
 };
 
 const FloatParameterCase floatCases[] = {
-    { "rate", "Rate", 0.05f, 8.0f, 0.01f, 0.4f, 0.8f, "0.80 Hz", "0.05 Hz", "8.00 Hz" },
-    { "depth", "Depth", 0.0f, 10.0f, 0.01f, 1.0f, 4.0f, "4.0 ms", "0.0 ms", "10.0 ms" },
-    { "feedback", "Feedback", 0.0f, 90.0f, 0.1f, 1.0f, 10.0f, "10%", "0%", "90%" },
-    { "mix", "Mix", 0.0f, 100.0f, 0.1f, 1.0f, 45.0f, "45%", "0%", "100%" },
+    { Params::ID::rate, "Rate", 0.05f, 8.0f, 0.01f, 0.4f, 0.8f, "0.80 Hz", "0.05 Hz", "8.00 Hz" },
+    { Params::ID::depth, "Depth", 0.0f, 10.0f, 0.01f, 1.0f, 4.0f, "4.0 ms", "0.0 ms", "10.0 ms" },
+    { Params::ID::feedback, "Feedback", 0.0f, 90.0f, 0.1f, 1.0f, 10.0f, "10%", "0%", "90%" },
+    { Params::ID::mix, "Mix", 0.0f, 100.0f, 0.1f, 1.0f, 45.0f, "45%", "0%", "100%" },
 };
 
 class ParameterLayout : public ::testing::Test
@@ -34,6 +34,7 @@ TEST_F (ParameterLayout, HostOrderIsRateDepthFeedbackMixBypass)
 {
     const auto& params = processor.getParameters();
     ASSERT_EQ (params.size(), 5);
+    // Spelled out: these IDs are what projects saved by every version hold.
     const char* expected[] = { "rate", "depth", "feedback", "mix", "bypass" };
     for (int i = 0; i < 5; ++i)
     {
@@ -71,7 +72,7 @@ TEST_F (ParameterLayout, FloatRangesDefaultsAndTexts)
 
 TEST_F (ParameterLayout, BypassIsAnOffSwitch)
 {
-    auto* p = dynamic_cast<juce::AudioParameterBool*> (&param ("bypass"));
+    auto* p = dynamic_cast<juce::AudioParameterBool*> (&param (Params::ID::bypass));
     ASSERT_NE (p, nullptr);
     EXPECT_EQ (p->getName (64), "Bypass");
     EXPECT_FALSE (p->get());
@@ -80,17 +81,17 @@ TEST_F (ParameterLayout, BypassIsAnOffSwitch)
 
 TEST_F (ParameterLayout, PercentTextsTruncateTowardZero)
 {
-    EXPECT_EQ (param ("feedback").getText (param ("feedback").convertTo0to1 (89.9f), 0), "89%");
-    EXPECT_EQ (param ("mix").getText (param ("mix").convertTo0to1 (99.9f), 0), "99%");
-    EXPECT_EQ (param ("mix").getText (param ("mix").convertTo0to1 (45.9f), 0), "45%");
+    EXPECT_EQ (param (Params::ID::feedback).getText (param (Params::ID::feedback).convertTo0to1 (89.9f), 0), "89%");
+    EXPECT_EQ (param (Params::ID::mix).getText (param (Params::ID::mix).convertTo0to1 (99.9f), 0), "99%");
+    EXPECT_EQ (param (Params::ID::mix).getText (param (Params::ID::mix).convertTo0to1 (45.9f), 0), "45%");
 }
 
 TEST_F (ParameterLayout, TypedTextIsParsedByTheFrameworkDefault)
 {
     struct Case { const char* id; const char* text; float plain; };
     const Case cases[] = {
-        { "rate", "2.5 Hz", 2.5f }, { "rate", "2.5", 2.5f }, { "mix", "30 %", 30.0f },
-        { "depth", "7.25 ms", 7.25f }, { "feedback", "90", 90.0f },
+        { Params::ID::rate, "2.5 Hz", 2.5f }, { Params::ID::rate, "2.5", 2.5f }, { Params::ID::mix, "30 %", 30.0f },
+        { Params::ID::depth, "7.25 ms", 7.25f }, { Params::ID::feedback, "90", 90.0f },
     };
     for (const auto& c : cases)
     {
@@ -102,18 +103,18 @@ TEST_F (ParameterLayout, TypedTextIsParsedByTheFrameworkDefault)
 
 TEST_F (ParameterLayout, RateRangeIsSkewedTowardsLowRates)
 {
-    auto& rate = param ("rate");
+    auto& rate = param (Params::ID::rate);
     EXPECT_NEAR (rate.convertFrom0to1 (0.5f), 1.455f, 0.005f);
     EXPECT_NEAR (rate.convertTo0to1 (0.8f), 0.389f, 0.001f);
     EXPECT_NEAR (rate.convertTo0to1 (1.0f), 0.428f, 0.001f);
     EXPECT_NEAR (rate.convertTo0to1 (4.0f), 0.756f, 0.001f);
-    EXPECT_NEAR (param ("depth").convertTo0to1 (5.0f), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (param (Params::ID::depth).convertTo0to1 (5.0f), 0.5f, 1.0e-6f);
 }
 
 TEST_F (ParameterLayout, PlainValuesSnapToTheStepAndClampToTheRange)
 {
-    auto& mix = param ("mix");
+    auto& mix = param (Params::ID::mix);
     EXPECT_NEAR (mix.convertFrom0to1 (mix.convertTo0to1 (33.33f)), 33.3f, 1.0e-4f);
     EXPECT_EQ (mix.convertTo0to1 (250.0f), 1.0f);
-    EXPECT_EQ (param ("rate").convertTo0to1 (-3.0f), 0.0f);
+    EXPECT_EQ (param (Params::ID::rate).convertTo0to1 (-3.0f), 0.0f);
 }

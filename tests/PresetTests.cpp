@@ -66,7 +66,7 @@ TEST (FactoryPresets, TableInProgramOrder)
 
         // Exactly these four, in the order they are applied; never "bypass".
         const std::vector<std::pair<juce::String, float>> values {
-            { "rate", expected.rate }, { "depth", expected.depth }, { "feedback", expected.feedback }, { "mix", expected.mix }
+            { Params::ID::rate, expected.rate }, { Params::ID::depth, expected.depth }, { Params::ID::feedback, expected.feedback }, { Params::ID::mix, expected.mix }
         };
         EXPECT_EQ (presets[i].values, values);
     }

@@ -36,27 +36,15 @@ TEST (Processor, StartsStereoWithNamedBusesAndQuietLevels)
 
 TEST (Processor, AcceptsOnlyMatchingMonoOrStereo)
 {
-    using CS = juce::AudioChannelSet;
-    struct Case { CS in, out; bool accepted; };
-    const Case cases[] = {
-        { CS::stereo(), CS::stereo(), true },
-        { CS::mono(), CS::mono(), true },
-        { CS::mono(), CS::stereo(), false },
-        { CS::stereo(), CS::mono(), false },
-        { CS::create5point1(), CS::create5point1(), false },
-        { CS::quadraphonic(), CS::quadraphonic(), false },
-        { CS::stereo(), CS::disabled(), false },
-        { CS::disabled(), CS::stereo(), false },
-    };
     ChorusProcessor p;
-    for (const auto& c : cases)
+    for (const auto& c : layoutCases())
     {
-        SCOPED_TRACE ((c.in.getDescription() + " -> " + c.out.getDescription()).toStdString());
+        SCOPED_TRACE (c.name());
         EXPECT_EQ (p.checkBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted);
     }
 
     juce::AudioProcessor::BusesLayout noOutput;
-    noOutput.inputBuses.add (CS::stereo());
+    noOutput.inputBuses.add (juce::AudioChannelSet::stereo());
     EXPECT_FALSE (p.checkBusesLayoutSupported (noOutput));
 }
 
@@ -94,8 +82,8 @@ TEST (Processor, RepreparingResetsTheEngineButNotParametersProgramOrLevels)
     juce::MidiBuffer midi;
     p.processBlock (buffer, midi);
 
-    setPlain (p, "rate", 3.0f);
-    setPlain (p, "mix", 70.0f);
+    setPlain (p, Params::ID::rate, 3.0f);
+    setPlain (p, Params::ID::mix, 70.0f);
     const auto inputPeak = p.levels.inputPeak.load();
     const auto outputPeak = p.levels.outputPeak.load();
     ASSERT_GT (inputPeak, 0.0f);
@@ -107,8 +95,8 @@ TEST (Processor, RepreparingResetsTheEngineButNotParametersProgramOrLevels)
     EXPECT_EQ (ChorusProcessorProbe::lfoPhase (p), 0.0);
     EXPECT_EQ (ChorusProcessorProbe::lastWetLeft (p), 0.0f);
     EXPECT_EQ (ChorusProcessorProbe::lastWetRight (p), 0.0f);
-    EXPECT_FLOAT_EQ (getPlain (p, "rate"), 3.0f);
-    EXPECT_FLOAT_EQ (getPlain (p, "mix"), 70.0f);
+    EXPECT_FLOAT_EQ (getPlain (p, Params::ID::rate), 3.0f);
+    EXPECT_FLOAT_EQ (getPlain (p, Params::ID::mix), 70.0f);
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.levels.inputPeak.load(), inputPeak);
     EXPECT_EQ (p.levels.outputPeak.load(), outputPeak);

@@ -242,7 +242,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
     const double sampleRates[] = { 8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0 };
     constexpr int announcedBlockSize = 512;
     const int blockSizes[] = { 0, 1, 7, 64, 4096, 3 * announcedBlockSize + 5 };
-    const char* ids[] = { "rate", "depth", "feedback", "mix" };
+    const char* ids[] = { Params::ID::rate, Params::ID::depth, Params::ID::feedback, Params::ID::mix };
 
     for (const bool mono : { false, true })
     {
@@ -261,7 +261,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
             {
                 for (int i = 0; i < 4; ++i)
                     p.parameters.getParameter (ids[i])->setValueNotifyingHost ((corner >> i) & 1 ? 1.0f : 0.0f);
-                p.parameters.getParameter ("bypass")->setValueNotifyingHost (corner >= 16 ? 1.0f : 0.0f);
+                p.parameters.getParameter (Params::ID::bypass)->setValueNotifyingHost (corner >= 16 ? 1.0f : 0.0f);
 
                 for (const auto blockSize : blockSizes)
                 {

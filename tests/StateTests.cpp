@@ -162,11 +162,11 @@ TEST (StateSaving, NewInstanceBlockIsExactlyTheEncodedParameterTree)
     // The root carries the current program; the five parameter nodes are as they always were.
     Encoder expected;
     expected.string ("PARAMETERS").count (1).string ("program").intValue (0).count (5)
-        .paramNode ("bypass", 0.0)
-        .paramNode ("depth", 4.0)
-        .paramNode ("feedback", 10.0)
-        .paramNode ("mix", 45.0)
-        .paramNode ("rate", static_cast<double> (getPlain (p, Params::ID::rate))); // the float value, widened
+        .paramNode (Params::ID::bypass, 0.0)
+        .paramNode (Params::ID::depth, 4.0)
+        .paramNode (Params::ID::feedback, 10.0)
+        .paramNode (Params::ID::mix, 45.0)
+        .paramNode (Params::ID::rate, static_cast<double> (getPlain (p, Params::ID::rate))); // the float value, widened
 
     // The framework keeps the default as it comes back from the skewed range, not snapped to 0.8.
     EXPECT_NEAR (getPlain (p, Params::ID::rate), 0.8f, 1e-6f);
@@ -184,7 +184,7 @@ TEST (StateSaving, ChangeIsSavedAtOnceAndLongerDestinationIsReplaced)
     p.getStateInformation (destination);
 
     const auto tree = juce::ValueTree::readFromData (destination.getData(), destination.getSize());
-    EXPECT_EQ (static_cast<double> (tree.getChildWithProperty ("id", "rate")["value"]), 2.5);
+    EXPECT_EQ (static_cast<double> (tree.getChildWithProperty ("id", Params::ID::rate)["value"]), 2.5);
     EXPECT_EQ (bytesOf (destination), save (p)); // exactly the block, none of the old contents
 }
 
@@ -211,7 +211,7 @@ TEST (StateRestoring, ProgramOnlyFromBlocksThatCarryAValidOne)
         juce::ValueTree root ("PARAMETERS");
         if (program)
             root.setProperty ("program", *program, nullptr);
-        root.appendChild (paramNode ("mix", 70.0), nullptr);
+        root.appendChild (paramNode (Params::ID::mix, 70.0), nullptr);
         return blockOf (root);
     };
 
@@ -240,12 +240,12 @@ TEST (StateRestoring, MissingMixChildKeepsMixAndMixWithoutValueGoesToDefault)
 {
     auto stateWith = [] (std::optional<juce::ValueTree> mixNode) {
         juce::ValueTree root ("PARAMETERS");
-        root.appendChild (paramNode ("bypass", 1.0), nullptr);
-        root.appendChild (paramNode ("depth", 2.0), nullptr);
-        root.appendChild (paramNode ("feedback", 30.0), nullptr);
+        root.appendChild (paramNode (Params::ID::bypass, 1.0), nullptr);
+        root.appendChild (paramNode (Params::ID::depth, 2.0), nullptr);
+        root.appendChild (paramNode (Params::ID::feedback, 30.0), nullptr);
         if (mixNode)
             root.appendChild (*mixNode, nullptr);
-        root.appendChild (paramNode ("rate", 4.0), nullptr);
+        root.appendChild (paramNode (Params::ID::rate, 4.0), nullptr);
         return blockOf (root);
     };
 
@@ -255,9 +255,9 @@ TEST (StateRestoring, MissingMixChildKeepsMixAndMixWithoutValueGoesToDefault)
     restore (p, stateWith (std::nullopt));
     expectValues (p, { 4.0f, 2.0f, 30.0f, 70.0f, 1.0f });
     // The parameter nobody named still gets a node, so the next save is complete.
-    EXPECT_EQ (static_cast<double> (savedTree (p).getChildWithProperty ("id", "mix")["value"]), 70.0);
+    EXPECT_EQ (static_cast<double> (savedTree (p).getChildWithProperty ("id", Params::ID::mix)["value"]), 70.0);
 
-    restore (p, stateWith (paramNode ("mix", std::nullopt)));
+    restore (p, stateWith (paramNode (Params::ID::mix, std::nullopt)));
     expectValues (p, { 4.0f, 2.0f, 30.0f, 45.0f, 1.0f });
 }
 
@@ -287,7 +287,7 @@ TEST (StateRestoring, ForeignRootIsAcceptedAndKeptWithItsExtras)
     juce::ValueTree root ("SOMETHING_ELSE");
     root.setProperty ("note", "kept", nullptr);
     root.appendChild (juce::ValueTree ("EXTRA"), nullptr);
-    root.appendChild (paramNode ("depth", 9.0), nullptr);
+    root.appendChild (paramNode (Params::ID::depth, 9.0), nullptr);
     restore (p, blockOf (root));
 
     EXPECT_EQ (getPlain (p, Params::ID::depth), 9.0f);
@@ -309,16 +309,16 @@ TEST (StateRestoring, ValuesAreClampedAndSnappedAndNonNumbersFallBackToDefault)
 {
     struct Case { const char* id; juce::var stored; float expected; };
     const Case cases[] = {
-        { "rate", 100.0, 8.0f },
-        { "depth", 3.456, 3.46f },
-        { "feedback", -5.0, 0.0f },
-        { "mix", std::numeric_limits<double>::infinity(), 100.0f },
-        { "rate", -std::numeric_limits<double>::infinity(), 0.05f },
-        { "depth", 1.0e300, 10.0f },
-        { "mix", "62.5", 62.5f },
-        { "feedback", std::numeric_limits<double>::quiet_NaN(), 10.0f },
-        { "mix", "nan", 45.0f },
-        { "bypass", 0.7, 1.0f },
+        { Params::ID::rate, 100.0, 8.0f },
+        { Params::ID::depth, 3.456, 3.46f },
+        { Params::ID::feedback, -5.0, 0.0f },
+        { Params::ID::mix, std::numeric_limits<double>::infinity(), 100.0f },
+        { Params::ID::rate, -std::numeric_limits<double>::infinity(), 0.05f },
+        { Params::ID::depth, 1.0e300, 10.0f },
+        { Params::ID::mix, "62.5", 62.5f },
+        { Params::ID::feedback, std::numeric_limits<double>::quiet_NaN(), 10.0f },
+        { Params::ID::mix, "nan", 45.0f },
+        { Params::ID::bypass, 0.7, 1.0f },
     };
     for (const auto& c : cases)
     {
@@ -444,9 +444,9 @@ TEST (StateReader, NameThatIsNotUtf8EndsTheBlockThere)
     // A lone lead byte: the framework reads it as a name but writes it back without its
     // terminator, so a save would shift every node after it.
     const auto block = Encoder().string ("PARAMETERS").count (0).count (3)
-        .paramNode ("depth", 9.0)
+        .paramNode (Params::ID::depth, 9.0)
         .string ("PARAM").count (1).string ("\xc0").doubleValue (1.0).count (0)
-        .paramNode ("mix", 20.0).bytes;
+        .paramNode (Params::ID::mix, 20.0).bytes;
 
     const auto result = StateReader::read (block.data(), block.size());
     EXPECT_TRUE (result.limited);
@@ -486,7 +486,7 @@ TEST (StateRegressions, EveryRecordedInputRestoresSafely)
         p.getStateInformation (saved);
         ChorusProcessor reloaded;
         reloaded.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-        for (const auto* id : { "rate", "depth", "feedback", "mix", "bypass" })
+        for (const auto* id : { Params::ID::rate, Params::ID::depth, Params::ID::feedback, Params::ID::mix, Params::ID::bypass })
             EXPECT_EQ (getPlain (p, id), getPlain (reloaded, id)) << id;
     }
 }

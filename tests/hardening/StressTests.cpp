@@ -39,11 +39,11 @@ juce::AudioBuffer<float> renderFixedInput (ChorusProcessor& p)
 
 void applyKnownSettings (ChorusProcessor& p)
 {
-    setPlain (p, "rate", 1.3f);
-    setPlain (p, "depth", 6.5f);
-    setPlain (p, "feedback", 35.0f);
-    setPlain (p, "mix", 60.0f);
-    setPlain (p, "bypass", 0.0f);
+    setPlain (p, Params::ID::rate, 1.3f);
+    setPlain (p, Params::ID::depth, 6.5f);
+    setPlain (p, Params::ID::feedback, 35.0f);
+    setPlain (p, Params::ID::mix, 60.0f);
+    setPlain (p, Params::ID::bypass, 0.0f);
 }
 
 // From DOD_STRESS_SEED when it holds a number, otherwise a fresh one.
@@ -99,7 +99,7 @@ TEST (Stress, HostAndEditorThreadsRaceTheAudioThreadSafely)
                             .fill = [rng = std::mt19937 (seed)] (juce::AudioBuffer<float>& block, int) mutable { fillNoise (block, rng, 0.8f); } });
     {
         Worker automation (stop, seed + 1, [&] (std::mt19937& rng) {
-            const char* ids[] = { "rate", "depth", "feedback", "mix", "bypass" };
+            const char* ids[] = { Params::ID::rate, Params::ID::depth, Params::ID::feedback, Params::ID::mix, Params::ID::bypass };
             auto* parameter = p.parameters.getParameter (ids[rng() % 5]);
             parameter->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
         });

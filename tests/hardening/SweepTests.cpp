@@ -21,7 +21,7 @@ using Settings = std::vector<Setting>;
 // All parameters at once at minimum, default and maximum, then each one alone at its extremes.
 std::vector<Settings> parameterExtremes()
 {
-    const char* ids[] = { "rate", "depth", "feedback", "mix" };
+    const char* ids[] = { Params::ID::rate, Params::ID::depth, Params::ID::feedback, Params::ID::mix };
     const float mins[] = { 0.05f, 0.0f, 0.0f, 0.0f };
     const float maxs[] = { 8.0f, 10.0f, 90.0f, 100.0f };
 
@@ -33,7 +33,7 @@ std::vector<Settings> parameterExtremes()
         sets.push_back ({ { ids[i], mins[i] } });
         sets.push_back ({ { ids[i], maxs[i] } });
     }
-    sets.push_back ({ { "bypass", 1.0f } });
+    sets.push_back ({ { Params::ID::bypass, 1.0f } });
     return sets;
 }
 
@@ -100,9 +100,9 @@ TEST (Sweep, LongRunsAtEveryRateKeepTapsInsideTheirLines)
         {
             SCOPED_TRACE (testing::Message() << rate << " Hz, depth " << depth);
             ChorusProcessor p;
-            setPlain (p, "rate", 8.0f);
-            setPlain (p, "depth", depth);
-            setPlain (p, "feedback", 90.0f);
+            setPlain (p, Params::ID::rate, 8.0f);
+            setPlain (p, Params::ID::depth, depth);
+            setPlain (p, Params::ID::feedback, 90.0f);
             p.prepareToPlay (rate, 4096);
 
             juce::AudioBuffer<float> buffer (2, 4096);

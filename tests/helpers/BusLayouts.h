@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <string>
+#include <vector>
+
 // One bus in and one out, as the processor and the hosts know them.
 inline juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
 {
@@ -16,4 +19,30 @@ inline juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& 
 [[nodiscard]] inline bool setMatchingLayout (juce::AudioProcessor& processor, const juce::AudioChannelSet& set)
 {
     return processor.setBusesLayout (layoutOf (set, set));
+}
+
+// The layouts a host may ask for, one bus in and one out, and whether the plug-in takes each:
+// mono or stereo, the same both ways, and nothing else.
+struct LayoutCase
+{
+    juce::AudioChannelSet in, out;
+    bool accepted;
+
+    std::string name() const { return (in.getDescription() + " -> " + out.getDescription()).toStdString(); }
+};
+
+inline const std::vector<LayoutCase>& layoutCases()
+{
+    using CS = juce::AudioChannelSet;
+    static const std::vector<LayoutCase> cases {
+        { CS::stereo(), CS::stereo(), true },
+        { CS::mono(), CS::mono(), true },
+        { CS::mono(), CS::stereo(), false },
+        { CS::stereo(), CS::mono(), false },
+        { CS::create5point1(), CS::create5point1(), false },
+        { CS::quadraphonic(), CS::quadraphonic(), false },
+        { CS::stereo(), CS::disabled(), false },
+        { CS::disabled(), CS::stereo(), false },
+    };
+    return cases;
 }

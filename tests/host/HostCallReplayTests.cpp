@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+// The fixes the found sequences need: patches/juce/README.md.
+#if DOD_JUCE_PATCH_VST3_HOST_PROGRAM_NOT_ECHOED && DOD_JUCE_PATCH_VST3_VALUES_CHANGED_ARE_CURRENT
 TEST (HostCallSequences, EverySeedAndFoundSequenceHolds)
 {
     hostcalls::prepare();
@@ -22,3 +24,4 @@ TEST (HostCallSequences, EverySeedAndFoundSequenceHolds)
         }
     }
 }
+#endif

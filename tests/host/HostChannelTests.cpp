@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#if DOD_JUCE_PATCH_VST3_HOST_CHANNEL_COUNTS // the fix these need: patches/juce/README.md
+
 namespace
 {
 using namespace Steinberg;
@@ -117,3 +119,5 @@ TEST (HostChannels, InPlaceBuffersOfAMonoTrackKeepTheirSound)
     EXPECT_EQ (left, dry);
     EXPECT_EQ (right, dry);
 }
+
+#endif

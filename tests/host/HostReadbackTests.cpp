@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#if DOD_JUCE_PATCH_VST3_VALUES_CHANGED_ARE_CURRENT // the fix these need: patches/juce/README.md
+
 namespace
 {
 using namespace Steinberg;
@@ -74,3 +76,5 @@ TEST (HostPrograms, HostToldOfAProgramsValuesReadsThemFromTheController)
     ASSERT_TRUE (host.told.wait (5000)) << "the host was never told that the values changed";
     EXPECT_EQ (host.valuesRead.joinIntoString ("|"), "0.90 Hz|6.0 ms|15%|55%");
 }
+
+#endif

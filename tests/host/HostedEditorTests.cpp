@@ -4,6 +4,7 @@
 #include "HostFixture.h"
 #include "MessagePump.h"
 #include "OpenHostedEditor.h"
+#include "SavedState.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,6 @@
 
 namespace
 {
-juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock state;
-    instance.getStateInformation (state);
-    return state;
-}
-
 // The viewable X windows of 640 x 400 under window, at any depth: the plug-in's own window
 // and the host-side container that embeds it.
 int viewableEditorSizedWindows (::Display* display, ::Window window)

@@ -47,18 +47,13 @@ TEST (HostedInstance, AcceptsMatchingMonoOrStereoOnly)
     auto instance = host::instantiate();
     ASSERT_NE (instance, nullptr);
 
-    using CS = juce::AudioChannelSet;
-    struct Case { CS in, out; bool accepted; };
-    const Case cases[] = {
-        { CS::stereo(), CS::stereo(), true },
-        { CS::mono(), CS::mono(), true },
-        { CS::mono(), CS::stereo(), false },
-        { CS::stereo(), CS::mono(), false },
-        { CS::create5point1(), CS::create5point1(), false },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : layoutCases())
     {
-        SCOPED_TRACE ((c.in.getDescription() + " -> " + c.out.getDescription()).toStdString());
+        // VST3 has no disabled layout: for one, the framework's hosting switches the bus off and
+        // asks with its last layout instead, which is another question.
+        if (c.in.isDisabled() || c.out.isDisabled())
+            continue;
+        SCOPED_TRACE (c.name());
         EXPECT_EQ (instance->checkBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted);
     }
 }

@@ -107,6 +107,15 @@ public:
         for (int i = 0; i < stepsDown; ++i)
             press (XK_Down);
         press (XK_Return);
+#if ! DOD_JUCE_PATCH_LINUX_X_QUEUED_EVENTS
+        // Without that fix to the framework the keys can wait in the plug-in's X queue until the
+        // next event on its connection arrives; a one-pixel pointer move is one.
+        if (! waitUntil ([&] { return viewableTopLevelWindows() == closed; }, 1500))
+        {
+            XTestFakeRelativeMotionEvent (display, 1, 0, CurrentTime);
+            XFlush (display);
+        }
+#endif
         ASSERT_TRUE (waitUntil ([&] { return viewableTopLevelWindows() == closed; })) << "the menu did not close";
         pumpMessages (100);
     }

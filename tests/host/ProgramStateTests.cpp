@@ -1,6 +1,7 @@
 // Programs and saved state as a VST3 host sees them: the component and edit controller created
 // from the bundle's factory and connected to each other, then driven through the raw interfaces.
 #include "HostFixture.h"
+#include "Params.h"
 #include "RawPlugin.h"
 
 #include <pluginterfaces/vst/ivstunits.h>
@@ -70,7 +71,7 @@ TEST (HostPrograms, ProgramParameterAfterBypassSelectsPresets)
     // The plug-in's parameters, as its saved state shows them. (The controller's own copies
     // follow later, on the plug-in's message thread.)
     const auto state = plugin.componentState();
-    const std::pair<const char*, double> expected[] = { { "rate", 5.0 }, { "depth", 4.0 }, { "feedback", 0.0 }, { "mix", 100.0 } };
+    const std::pair<const char*, double> expected[] = { { Params::ID::rate, 5.0 }, { Params::ID::depth, 4.0 }, { Params::ID::feedback, 0.0 }, { Params::ID::mix, 100.0 } };
     for (const auto& [id, value] : expected)
         EXPECT_NEAR (static_cast<double> (state.getChildWithProperty ("id", id)["value"]), value, 1e-6) << id;
 

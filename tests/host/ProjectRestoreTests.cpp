@@ -11,6 +11,9 @@
 #include <functional>
 #include <map>
 
+// The fixes these need: patches/juce/README.md.
+#if DOD_JUCE_PATCH_VST3_RESTORE_DROPS_STALE_CHANGES && DOD_JUCE_PATCH_VST3_HOST_PROGRAM_NOT_ECHOED
+
 namespace
 {
 using namespace Steinberg;
@@ -199,3 +202,5 @@ TEST (ProjectRestore, ProgramChosenInTheHostIsSavedAndShownAfterReopening)
         EXPECT_NEAR (after.host.held (mix), 0.45, 1e-6) << "the host shows another mix";
     }
 }
+
+#endif

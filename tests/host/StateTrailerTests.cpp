@@ -2,6 +2,7 @@
 // as a host hands a project's bytes to it. Run under AddressSanitizer, a read outside the block
 // fails the test; otherwise the plug-in's own block must still restore.
 #include "HostFixture.h"
+#include "Params.h"
 #include "RawPlugin.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+#if DOD_JUCE_PATCH_VST3_STATE_TRAILER_BOUNDS // the fix these need: patches/juce/README.md
 
 namespace
 {
@@ -79,8 +82,8 @@ TEST (HostStateTrailer, CraftedTrailersNeitherCrashNorLoseThePluginsBlock)
         RawPlugin plugin;
         ASSERT_TRUE (plugin.ready());
         EXPECT_EQ (plugin.loadState (c.bytes), kResultOk);
-        EXPECT_NEAR (plugin.plainValue ("mix"), 90.0, 1e-4);
-        EXPECT_NEAR (plugin.plainValue ("depth"), 2.5, 1e-4);
+        EXPECT_NEAR (plugin.plainValue (Params::ID::mix), 90.0, 1e-4);
+        EXPECT_NEAR (plugin.plainValue (Params::ID::depth), 2.5, 1e-4);
     }
 }
 
@@ -101,7 +104,7 @@ TEST (HostStateTrailer, TrailerAloneOrShorterChangesNothing)
         ASSERT_TRUE (plugin.ready());
         plugin.controller->setParamNormalized (plugin.idOf ("Mix"), 0.2);
         plugin.loadState (withSizeField (trailerOnly, claimed));
-        EXPECT_NEAR (plugin.plainValue ("mix"), 20.0, 1e-4);
+        EXPECT_NEAR (plugin.plainValue (Params::ID::mix), 20.0, 1e-4);
     }
 }
 
@@ -126,3 +129,5 @@ TEST (HostStateTrailer, EveryRecordedFuzzInputLoadsThroughTheHostPath)
             EXPECT_EQ (reloaded.saveState(), saved);
         }
 }
+
+#endif

@@ -3,6 +3,7 @@
 #include "BusLayouts.h"
 #include "RenderFixture.h"
 
+#include "Params.h"
 #include "PluginProcessor.h"
 
 #include <functional>
@@ -87,20 +88,20 @@ const Case cases[] = {
     { "first preset by name", { "--preset", "subtle" }, 2, 48000.0,
       { .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (0); } } },
     { "preset by index, then value texts", { "--preset", "4", "--set", "mix=30 %", "--set", "rate=2.5 Hz" }, 2, 48000.0,
-      { .blockSize = 256, .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (4); setText (p, "mix", "30 %"); setText (p, "rate", "2.5 Hz"); } } },
+      { .blockSize = 256, .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (4); setText (p, Params::ID::mix, "30 %"); setText (p, Params::ID::rate, "2.5 Hz"); } } },
     // Settings win over the preset whatever their order on the command line.
     { "setting given before the preset", { "--set", "mix=80", "--preset", "Lush" }, 2, 48000.0,
-      { .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (1); setText (p, "mix", "80"); } } },
+      { .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (1); setText (p, Params::ID::mix, "80"); } } },
     { "odd block size and a tail at 44.1 kHz", { "--preset", "Shimmer", "--block", "333", "--tail", "0.25" }, 2, 44100.0,
       { .blockSize = 333, .tailSeconds = 0.25, .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (4); } } },
     { "single-frame blocks with the most feedback", { "--set", "feedback=90", "--set", "depth=0.5", "--set", "mix=100", "--block", "1" }, 2, 48000.0,
-      { .blockSize = 1, .configure = [] (ChorusProcessor& p) { setText (p, "feedback", "90"); setText (p, "depth", "0.5"); setText (p, "mix", "100"); } } },
+      { .blockSize = 1, .configure = [] (ChorusProcessor& p) { setText (p, Params::ID::feedback, "90"); setText (p, Params::ID::depth, "0.5"); setText (p, Params::ID::mix, "100"); } } },
     { "mono file as a stereo pair", { "--preset", "Wide" }, 1, 48000.0,
       { .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (2); } } },
     { "mono layout passes through", { "--mono", "--preset", "Vibrato" }, 1, 48000.0,
       { .channels = 1, .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (3); } } },
     { "the plug-in's own bypass", { "--preset", "Lush", "--set", "bypass=on" }, 2, 48000.0,
-      { .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (1); setText (p, "bypass", "On"); } } },
+      { .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (1); setText (p, Params::ID::bypass, "On"); } } },
     { "the host's bypass", { "--bypass", "--preset", "Lush" }, 2, 48000.0,
       { .hostBypass = true, .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (1); } } },
 };

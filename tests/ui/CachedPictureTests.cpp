@@ -1,6 +1,7 @@
 // The cached picture behind the editor: a copy that must not differ by a single pixel from
 // drawing the picture directly, and that is painted again only when the size or scale changes.
 #include "CachedPicture.h"
+#include "ImageDiff.h"
 #include "Theme.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +34,6 @@ juce::Image repaintRegion (float scale, juce::Rectangle<int> region, const Cache
     paint (g);
     return image;
 }
-
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-    return count;
-}
 }
 
 // Compared with the whole picture drawn directly: a direct repaint of part of a window can
@@ -67,7 +59,7 @@ TEST (CachedPicture, CopiesExactlyWhatDrawingDirectlyGives)
         const auto whole = repaintRegion (c.scale, { 0, 0, juce::roundToInt (width * c.scale), juce::roundToInt (height * c.scale) },
                                           paintGlowAndText);
         const auto copied = repaintRegion (c.scale, c.region, viaCache);
-        EXPECT_EQ (differingPixels (whole.getClippedImage (c.region), copied), 0);
+        EXPECT_EQ (pixelCount (differingPixels (whole.getClippedImage (c.region), copied)), 0);
     }
 }
 

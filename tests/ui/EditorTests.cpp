@@ -1,5 +1,6 @@
 // The editor window: layout, painting, wiring to the processor, and its life in a host.
 #include "AudioThread.h"
+#include "SavedState.h"
 #include "TestHelpers.h"
 #include "UiTestHelpers.h"
 
@@ -124,7 +125,7 @@ TEST (EditorPresets, SelectorShowsTheCurrentProgramWithoutCallingBack)
 {
     ChorusProcessor processor;
     processor.setCurrentProgram (2);
-    setPlain (processor, "rate", 3.0f); // moved away from "Wide"
+    setPlain (processor, Params::ID::rate, 3.0f); // moved away from "Wide"
     RateChanges changes (processor);
 
     OpenEditor editor (processor);
@@ -141,7 +142,7 @@ TEST (EditorPresets, SelectorShowsTheCurrentProgramWithoutCallingBack)
     EXPECT_EQ (box.getSelectedId(), 3);
     EXPECT_EQ (box.getText(), "Wide");
     EXPECT_EQ (changes.count, 0);
-    EXPECT_FLOAT_EQ (getPlain (processor, "rate"), 3.0f);
+    EXPECT_FLOAT_EQ (getPlain (processor, Params::ID::rate), 3.0f);
 
     // A host's program change while the window is open shows only in the next window.
     processor.setCurrentProgram (4);
@@ -175,7 +176,7 @@ void pickFromMenu (juce::ComboBox& box, int itemId)
 TEST (EditorPresets, PickingAPresetAppliesItOnceAndMovesTheKnobs)
 {
     ChorusProcessor processor;
-    setPlain (processor, "bypass", 1.0f);
+    setPlain (processor, Params::ID::bypass, 1.0f);
     OpenEditor editor (processor);
     auto& box = childAt<juce::ComboBox> (*editor, child::presetBox);
     RateChanges changes (processor);
@@ -190,7 +191,7 @@ TEST (EditorPresets, PickingAPresetAppliesItOnceAndMovesTheKnobs)
     EXPECT_TRUE (childAt<juce::TextButton> (*editor, child::bypassButton).getToggleState());
 
     // Picking the item already shown applies it again, once, after a knob moved.
-    setPlain (processor, "rate", 4.0f);
+    setPlain (processor, Params::ID::rate, 4.0f);
     changes.count = 0;
     pickFromMenu (box, 2);
     EXPECT_EQ (changes.count, 1);
@@ -212,8 +213,8 @@ TEST (EditorPresets, FirstPickOnANewInstanceAppliesThePresetShown)
     ASSERT_EQ (box.getText(), "Subtle");
 
     pickFromMenu (box, 1);
-    EXPECT_NEAR (getPlain (processor, "rate"), 0.6, 1e-6);
-    EXPECT_NEAR (getPlain (processor, "mix"), 30.0, 1e-4);
+    EXPECT_NEAR (getPlain (processor, Params::ID::rate), 0.6, 1e-6);
+    EXPECT_NEAR (getPlain (processor, Params::ID::mix), 30.0, 1e-4);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
 }
 
@@ -251,21 +252,21 @@ TEST (EditorBypass, ButtonAndParameterFollowEachOther)
 
     button.triggerClick();
     pumpPendingMessages();
-    EXPECT_EQ (getPlain (processor, "bypass"), 1.0f);
+    EXPECT_EQ (getPlain (processor, Params::ID::bypass), 1.0f);
     EXPECT_TRUE (button.getToggleState());
 
     button.triggerClick();
     pumpPendingMessages();
-    EXPECT_EQ (getPlain (processor, "bypass"), 0.0f);
+    EXPECT_EQ (getPlain (processor, Params::ID::bypass), 0.0f);
     EXPECT_FALSE (button.getToggleState());
 
     // Host automation, from a thread of the host's own.
-    std::thread host ([&] { setPlain (processor, "bypass", 1.0f); });
+    std::thread host ([&] { setPlain (processor, Params::ID::bypass, 1.0f); });
     host.join();
     pumpPendingMessages();
     EXPECT_TRUE (button.getToggleState());
 
-    setPlain (processor, "bypass", 0.0f);
+    setPlain (processor, Params::ID::bypass, 0.0f);
     EXPECT_FALSE (button.getToggleState());
 }
 
@@ -278,21 +279,14 @@ LeakCheck leakSanitizer()
 {
     return reinterpret_cast<LeakCheck> (dlsym (RTLD_DEFAULT, "__lsan_do_recoverable_leak_check"));
 }
-
-juce::MemoryBlock stateOf (ChorusProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
-}
 }
 
 TEST (EditorLifecycle, OpenAndCloseManyTimesWhileAudioRuns)
 {
     ChorusProcessor processor;
     processor.setCurrentProgram (3);
-    setPlain (processor, "rate", 2.34f); // re-applying the program would show
-    setPlain (processor, "bypass", 1.0f);
+    setPlain (processor, Params::ID::rate, 2.34f); // re-applying the program would show
+    setPlain (processor, Params::ID::bypass, 1.0f);
     processor.prepareToPlay (48000.0, 256);
     const auto before = stateOf (processor);
 

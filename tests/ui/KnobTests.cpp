@@ -263,7 +263,7 @@ struct KnobFixture : ::testing::Test
 
 TEST_F (KnobFixture, CaptionOverTheSliderInTheEditorsSize)
 {
-    make ("rate", "RATE");
+    make (Params::ID::rate, "RATE");
     EXPECT_EQ (caption().getBounds(), juce::Rectangle<int> (0, 0, 114, 16));
     EXPECT_EQ (slider().getBounds(), juce::Rectangle<int> (0, 16, 114, 270));
     EXPECT_EQ (caption().getText(), "RATE");
@@ -293,7 +293,7 @@ TEST_F (KnobFixture, CaptionOverTheSliderInTheEditorsSize)
 
 TEST_F (KnobFixture, LookAndFeelChangeReappliesTheCaptionStyle)
 {
-    make ("depth", "DEPTH");
+    make (Params::ID::depth, "DEPTH");
     caption().setFont (juce::FontOptions (30.0f));
     caption().setColour (juce::Label::textColourId, juce::Colours::red);
 
@@ -307,27 +307,27 @@ TEST_F (KnobFixture, LookAndFeelChangeReappliesTheCaptionStyle)
 
 TEST_F (KnobFixture, FollowsItsParameterBothWays)
 {
-    make ("rate", "RATE");
+    make (Params::ID::rate, "RATE");
     EXPECT_NEAR (slider().getMinimum(), 0.05, 1e-6);
     EXPECT_NEAR (slider().getMaximum(), 8.0, 1e-6);
     EXPECT_NEAR (slider().getValue(), 0.8, 1e-6);
     EXPECT_EQ (readOut().getText(), "0.80 Hz");
 
-    setPlain (processor, "rate", 3.0f);
+    setPlain (processor, Params::ID::rate, 3.0f);
     EXPECT_NEAR (slider().getValue(), 3.0, 1e-6);
     EXPECT_EQ (readOut().getText(), "3.00 Hz");
 
     slider().setValue (5.0, juce::sendNotificationSync);
-    EXPECT_NEAR (getPlain (processor, "rate"), 5.0f, 1e-5f);
+    EXPECT_NEAR (getPlain (processor, Params::ID::rate), 5.0f, 1e-5f);
 }
 
 TEST_F (KnobFixture, TypingIntoTheReadOutSetsTheParameter)
 {
     struct Case { const char* id; const char* typed; float plain; const char* shown; };
     const Case cases[] = {
-        { "rate", "2.5", 2.5f, "2.50 Hz" },
-        { "mix", "60", 60.0f, "60%" },
-        { "depth", "99", 10.0f, "10.0 ms" }, // beyond the range: clamped
+        { Params::ID::rate, "2.5", 2.5f, "2.50 Hz" },
+        { Params::ID::mix, "60", 60.0f, "60%" },
+        { Params::ID::depth, "99", 10.0f, "10.0 ms" }, // beyond the range: clamped
     };
     for (const auto& c : cases)
     {
@@ -348,8 +348,8 @@ TEST_F (KnobFixture, TypingIntoTheReadOutSetsTheParameter)
 
 TEST_F (KnobFixture, DoubleClickReturnsToTheDefault)
 {
-    make ("mix", "MIX");
-    setPlain (processor, "mix", 90.0f);
+    make (Params::ID::mix, "MIX");
+    setPlain (processor, Params::ID::mix, 90.0f);
     EXPECT_NEAR (slider().getValue(), 90.0, 1e-4);
 
     const auto now = juce::Time::getCurrentTime();
@@ -358,6 +358,6 @@ TEST_F (KnobFixture, DoubleClickReturnsToTheDefault)
                                   &slider(), &slider(), now, { 57.0f, 100.0f }, now, 2, false);
     slider().mouseDoubleClick (click);
 
-    EXPECT_NEAR (getPlain (processor, "mix"), 45.0f, 1e-4f);
+    EXPECT_NEAR (getPlain (processor, Params::ID::mix), 45.0f, 1e-4f);
     EXPECT_EQ (readOut().getText(), "45%");
 }

@@ -1,4 +1,5 @@
 // The level meter: its scale and ballistics, and what it draws.
+#include "ImageDiff.h"
 #include "Levels.h"
 #include "MeterComponent.h"
 #include "UiTestHelpers.h"
@@ -100,16 +101,6 @@ struct RepaintRecorder : juce::CachedComponentImage
     juce::Component& component;
     juce::RectangleList<int> areas;
 };
-
-juce::RectangleList<int> differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    juce::RectangleList<int> pixels;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                pixels.add ({ x, y, 1, 1 });
-    return pixels;
-}
 }
 
 // Tick by tick through rises, holds, sub-pixel wobbles, the red zone and a fall to silence: a

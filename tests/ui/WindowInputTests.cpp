@@ -14,6 +14,8 @@
 #include <chrono>
 #include <thread>
 
+#if DOD_JUCE_PATCH_LINUX_X_QUEUED_EVENTS // the fix these need: patches/juce/README.md
+
 namespace
 {
 struct CountedClicks : juce::Component
@@ -62,3 +64,5 @@ TEST (WindowInput, AnEventReadWhileWaitingForAReplyIsHandledAtOnce)
     content.removeFromDesktop();
     XCloseDisplay (pointer);
 }
+
+#endif

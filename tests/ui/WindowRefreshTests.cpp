@@ -112,7 +112,9 @@ TEST (WindowRefresh, AChangeAfterARestIsDrawnAtOnceAndFramesKeepTheDisplaysPace)
         window.content.colour = window.content.colour == juce::Colours::red ? juce::Colours::blue : juce::Colours::red;
         window.content.repaint (window.content.getLocalBounds().withSizeKeepingCentre (4, 4)); // small, as a meter's
         EXPECT_TRUE (window.paintedWithin (before, 1000)) << "a repaint after a rest was never drawn";
+#if DOD_JUCE_PATCH_LINUX_IDLE_VBLANK_TIMER // without it a lone frame waits in Xlib's buffer
         EXPECT_TRUE (window.serverShowsWithin (window.content.colour, 500)) << "the frame was drawn but not sent";
+#endif
     }
 
     // Repainted far more often than the display refreshes: drawn at most once a frame.

@@ -1,5 +1,3 @@
-#pragma once
-
 #include "PinnedFonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,7 +13,7 @@
 // included, only for one (a console program dies on the first harmless X error). The tests run
 // from initialise(), on the message thread but outside any message callback, and pump the
 // event loop themselves between steps. Text is drawn with the default typefaces pinned to DejaVu.
-namespace guitest
+namespace
 {
 class Runner final : public juce::JUCEApplication
 {
@@ -32,8 +30,9 @@ public:
 
     void shutdown() override {}
 };
+}
 
-inline int run (int argc, char** argv)
+int main (int argc, char** argv)
 {
     // The framework loads the X libraries itself and unloads them when it shuts down. What they
     // keep for the life of a connection would then be reported by the leak checker as lost from
@@ -46,5 +45,4 @@ inline int run (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return new Runner(); };
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
-}
 }
