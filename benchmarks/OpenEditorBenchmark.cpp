@@ -50,8 +50,8 @@ std::unique_ptr<juce::AudioPluginInstance> instantiate()
     // <bundle>/Contents/<arch>-linux/<name>.so
     const auto* other = std::getenv ("DOD_VST3_BUNDLE");
     const auto bundle = other != nullptr && *other != 0
-                            ? juce::File (other)
-                            : juce::File (DOD_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+        ? juce::File (other)
+        : juce::File (DOD_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile (found, bundle.getFullPathName());
@@ -228,6 +228,6 @@ int main (int argc, char** argv)
     setenv ("DISPLAY", x.displayName().c_str(), 1);
     pinDejaVuFonts();
 
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return new BenchmarkHost(); };
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new BenchmarkHost(); };
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 }

@@ -4,30 +4,30 @@ namespace Params
 {
 namespace
 {
-    using ValueToText = std::function<juce::String (float, int)>;
+using ValueToText = std::function<juce::String (float, int)>;
 
-    std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
-                                                          float min, float max, float step, float skew,
-                                                          float defaultValue, ValueToText toText)
-    {
-        return std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { id, versionHint },
-            name,
-            juce::NormalisableRange<float> { min, max, step, skew },
-            defaultValue,
-            juce::AudioParameterFloatAttributes {}.withStringFromValueFunction (std::move (toText)));
-    }
+std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
+                                                      float min, float max, float step, float skew,
+                                                      float defaultValue, ValueToText toText)
+{
+    return std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { id, versionHint },
+        name,
+        juce::NormalisableRange<float> { min, max, step, skew },
+        defaultValue,
+        juce::AudioParameterFloatAttributes {}.withStringFromValueFunction (std::move (toText)));
+}
 
-    juce::String withDecimals (float value, int decimals, const char* unit)
-    {
-        return juce::String (static_cast<double> (value), decimals) + unit;
-    }
+juce::String withDecimals (float value, int decimals, const char* unit)
+{
+    return juce::String (static_cast<double> (value), decimals) + unit;
+}
 
-    // Percent texts truncate toward zero: 89.9 reads "89%".
-    juce::String wholePercent (float value)
-    {
-        return juce::String (static_cast<int> (value)) + "%";
-    }
+// Percent texts truncate toward zero: 89.9 reads "89%".
+juce::String wholePercent (float value)
+{
+    return juce::String (static_cast<int> (value)) + "%";
+}
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()

@@ -6,18 +6,18 @@
 // parameter through the processor's value tree by one of these IDs.
 namespace Params
 {
-    namespace ID
-    {
-        inline constexpr auto rate = "rate";
-        inline constexpr auto depth = "depth";
-        inline constexpr auto feedback = "feedback";
-        inline constexpr auto mix = "mix";
-        inline constexpr auto bypass = "bypass";
-    }
+namespace ID
+{
+inline constexpr auto rate = "rate";
+inline constexpr auto depth = "depth";
+inline constexpr auto feedback = "feedback";
+inline constexpr auto mix = "mix";
+inline constexpr auto bypass = "bypass";
+}
 
-    // Version hint given to every juce::ParameterID.
-    inline constexpr int versionHint = 1;
+// Version hint given to every juce::ParameterID.
+inline constexpr int versionHint = 1;
 
-    // The five parameters in host order: rate, depth, feedback, mix, bypass.
-    juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+// The five parameters in host order: rate, depth, feedback, mix, bypass.
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 }

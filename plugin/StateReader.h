@@ -15,20 +15,20 @@
 // intact.
 namespace StateReader
 {
-    // Far above anything this plug-in writes (a root and five parameter nodes, each with two
-    // properties), far below what would strain the framework's name pool or its property lookups.
-    inline constexpr int maxDepth = 32;
-    inline constexpr int maxEntries = 4096; // nodes plus properties
+// Far above anything this plug-in writes (a root and five parameter nodes, each with two
+// properties), far below what would strain the framework's name pool or its property lookups.
+inline constexpr int maxDepth = 32;
+inline constexpr int maxEntries = 4096; // nodes plus properties
 
-    struct Result
-    {
-        juce::ValueTree tree; // invalid when the block is empty or starts with an empty type name
+struct Result
+{
+    juce::ValueTree tree; // invalid when the block is empty or starts with an empty type name
 
-        // True when the block claimed more than it holds, nested deeper than maxDepth, held more
-        // than maxEntries or a name that is not UTF-8, so the reader stopped short of what the
-        // framework's reader would do.
-        bool limited = false;
-    };
+    // True when the block claimed more than it holds, nested deeper than maxDepth, held more
+    // than maxEntries or a name that is not UTF-8, so the reader stopped short of what the
+    // framework's reader would do.
+    bool limited = false;
+};
 
-    Result read (const void* data, size_t numBytes);
+Result read (const void* data, size_t numBytes);
 }

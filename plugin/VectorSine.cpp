@@ -83,7 +83,7 @@ void sse2Sines (const double* x, float* out, int count) noexcept
 }
 
     #if defined(__clang__)
-        #pragma clang attribute push (__attribute__ ((target ("avx2,fma"))), apply_to = function)
+        #pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
     #else
         #pragma GCC push_options
         #pragma GCC target("avx2,fma")
@@ -114,7 +114,7 @@ void avx2Sines (const double* x, float* out, int count) noexcept
     #endif
 
     #if defined(__clang__)
-        #pragma clang attribute push (__attribute__ ((target ("avx512f"))), apply_to = function)
+        #pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
     #else
         #pragma GCC push_options
         #pragma GCC target("avx512f")

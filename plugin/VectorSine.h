@@ -10,22 +10,22 @@
 // halfway between two floats, and those rare arguments are recomputed with std::sin.
 namespace VectorSine
 {
-    enum class Kernel
-    {
-        portable, // std::sin, one at a time
-        sse2,     // two at a time (any x86-64 processor)
-        avx2,     // four at a time
-        avx512,   // eight at a time
-    };
+enum class Kernel
+{
+    portable, // std::sin, one at a time
+    sse2,     // two at a time (any x86-64 processor)
+    avx2,     // four at a time
+    avx512,   // eight at a time
+};
 
-    // Whether this machine can run the kernel.
-    bool isAvailable (Kernel kernel) noexcept;
+// Whether this machine can run the kernel.
+bool isAvailable (Kernel kernel) noexcept;
 
-    // The widest kernel available, used by sinesToFloat.
-    Kernel chosenKernel() noexcept;
+// The widest kernel available, used by sinesToFloat.
+Kernel chosenKernel() noexcept;
 
-    const char* name (Kernel kernel) noexcept;
+const char* name (Kernel kernel) noexcept;
 
-    void sinesToFloat (const double* x, float* out, int count) noexcept;
-    void sinesToFloat (Kernel kernel, const double* x, float* out, int count) noexcept;
+void sinesToFloat (const double* x, float* out, int count) noexcept;
+void sinesToFloat (Kernel kernel, const double* x, float* out, int count) noexcept;
 }

@@ -21,9 +21,7 @@ std::string folderOf (FcConfig* config, const char* family)
     {
         FcChar8* matchedFamily = nullptr;
         FcChar8* file = nullptr;
-        if (FcPatternGetString (match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch
-            && FcPatternGetString (match, FC_FILE, 0, &file) == FcResultMatch
-            && std::strcmp (reinterpret_cast<const char*> (matchedFamily), family) == 0)
+        if (FcPatternGetString (match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch && FcPatternGetString (match, FC_FILE, 0, &file) == FcResultMatch && std::strcmp (reinterpret_cast<const char*> (matchedFamily), family) == 0)
         {
             const std::string path (reinterpret_cast<const char*> (file));
             folder = path.substr (0, path.find_last_of ('/'));

@@ -438,7 +438,8 @@ TEST (Engine, MatchesThePlainModelBitForBitOverMinutesOfNoise)
                 if (unit (rng) < 0.25f)
                 {
                     const auto u = unit (rng);
-                    const auto normalised = u < 0.05f ? 0.0f : u > 0.95f ? 1.0f : unit (rng);
+                    const auto normalised = u < 0.05f ? 0.0f : u > 0.95f ? 1.0f
+                                                                         : unit (rng);
                     p.parameters.getParameter (id)->setValueNotifyingHost (normalised);
                 }
             }
@@ -446,7 +447,9 @@ TEST (Engine, MatchesThePlainModelBitForBitOverMinutesOfNoise)
                 setPlain (p, Params::ID::bypass, getPlain (p, Params::ID::bypass) < 0.5f ? 1.0f : 0.0f);
 
             const auto r = unit (rng);
-            const int n = r < 0.02f ? 0 : r < 0.05f ? 1 : r < 0.5f ? 1 + (int) (unit (rng) * 127.0f) : (int) (unit (rng) * 4096.0f);
+            const int n = r < 0.02f ? 0 : r < 0.05f ? 1
+                : r < 0.5f                          ? 1 + (int) (unit (rng) * 127.0f)
+                                                    : (int) (unit (rng) * 4096.0f);
             buffer.setSize (2, n, false, false, true);
             for (int i = 0; i < n; ++i)
             {

@@ -88,10 +88,18 @@ TEST_F (ParameterLayout, PercentTextsTruncateTowardZero)
 
 TEST_F (ParameterLayout, TypedTextIsParsedByTheFrameworkDefault)
 {
-    struct Case { const char* id; const char* text; float plain; };
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float plain;
+    };
     const Case cases[] = {
-        { Params::ID::rate, "2.5 Hz", 2.5f }, { Params::ID::rate, "2.5", 2.5f }, { Params::ID::mix, "30 %", 30.0f },
-        { Params::ID::depth, "7.25 ms", 7.25f }, { Params::ID::feedback, "90", 90.0f },
+        { Params::ID::rate, "2.5 Hz", 2.5f },
+        { Params::ID::rate, "2.5", 2.5f },
+        { Params::ID::mix, "30 %", 30.0f },
+        { Params::ID::depth, "7.25 ms", 7.25f },
+        { Params::ID::feedback, "90", 90.0f },
     };
     for (const auto& c : cases)
     {

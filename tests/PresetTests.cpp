@@ -37,7 +37,12 @@ struct HostLog final : juce::AudioProcessorListener
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestures; }
 
-    struct Change { int index; float normalised; int programAtTheTime; };
+    struct Change
+    {
+        int index;
+        float normalised;
+        int programAtTheTime;
+    };
     ChorusProcessor& processor;
     std::vector<Change> changes;
     int gestures = 0;
@@ -78,8 +83,15 @@ TEST (Programs, CountAndNames)
     EXPECT_EQ (p.getNumPrograms(), 5);
 
     const std::pair<int, const char*> names[] = {
-        { 0, "Subtle" }, { 1, "Lush" }, { 2, "Wide" }, { 3, "Vibrato" }, { 4, "Shimmer" },
-        { -1, "" }, { 5, "" }, { std::numeric_limits<int>::min(), "" }, { std::numeric_limits<int>::max(), "" },
+        { 0, "Subtle" },
+        { 1, "Lush" },
+        { 2, "Wide" },
+        { 3, "Vibrato" },
+        { 4, "Shimmer" },
+        { -1, "" },
+        { 5, "" },
+        { std::numeric_limits<int>::min(), "" },
+        { std::numeric_limits<int>::max(), "" },
     };
     for (const auto& [index, name] : names)
         EXPECT_EQ (p.getProgramName (index), name) << index;

@@ -50,7 +50,11 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereo)
 
 TEST (Processor, PrepareSizesAndClearsBothLines)
 {
-    struct Case { double rate; size_t length; };
+    struct Case
+    {
+        double rate;
+        size_t length;
+    };
     const Case cases[] = { { 44100.0, 1768 }, { 48000.0, 1924 }, { 88200.0, 3532 }, { 96000.0, 3844 }, { 192000.0, 7684 } };
 
     ChorusProcessor p;

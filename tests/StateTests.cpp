@@ -161,12 +161,7 @@ TEST (StateSaving, NewInstanceBlockIsExactlyTheEncodedParameterTree)
 
     // The root carries the current program; the five parameter nodes are as they always were.
     Encoder expected;
-    expected.string ("PARAMETERS").count (1).string ("program").intValue (0).count (5)
-        .paramNode (Params::ID::bypass, 0.0)
-        .paramNode (Params::ID::depth, 4.0)
-        .paramNode (Params::ID::feedback, 10.0)
-        .paramNode (Params::ID::mix, 45.0)
-        .paramNode (Params::ID::rate, static_cast<double> (getPlain (p, Params::ID::rate))); // the float value, widened
+    expected.string ("PARAMETERS").count (1).string ("program").intValue (0).count (5).paramNode (Params::ID::bypass, 0.0).paramNode (Params::ID::depth, 4.0).paramNode (Params::ID::feedback, 10.0).paramNode (Params::ID::mix, 45.0).paramNode (Params::ID::rate, static_cast<double> (getPlain (p, Params::ID::rate))); // the float value, widened
 
     // The framework keeps the default as it comes back from the skewed range, not snapped to 0.8.
     EXPECT_NEAR (getPlain (p, Params::ID::rate), 0.8f, 1e-6f);
@@ -215,7 +210,12 @@ TEST (StateRestoring, ProgramOnlyFromBlocksThatCarryAValidOne)
         return blockOf (root);
     };
 
-    const struct Case { const char* name; std::optional<juce::var> stored; int expected; } cases[] = {
+    const struct Case
+    {
+        const char* name;
+        std::optional<juce::var> stored;
+        int expected;
+    } cases[] = {
         { "none, as 0.1.0 saved", std::nullopt, 3 },
         { "valid", juce::var (4), 4 },
         { "valid, as a double", juce::var (2.0), 2 },
@@ -307,7 +307,12 @@ TEST (StateRestoring, ForeignRootIsAcceptedAndKeptWithItsExtras)
 
 TEST (StateRestoring, ValuesAreClampedAndSnappedAndNonNumbersFallBackToDefault)
 {
-    struct Case { const char* id; juce::var stored; float expected; };
+    struct Case
+    {
+        const char* id;
+        juce::var stored;
+        float expected;
+    };
     const Case cases[] = {
         { Params::ID::rate, 100.0, 8.0f },
         { Params::ID::depth, 3.456, 3.46f },
@@ -350,7 +355,9 @@ TEST (StateReader, WellFormedBlocksReadExactlyAsTheFrameworkReadsThem)
     rich.setProperty ("yes", true, nullptr);
     rich.setProperty ("no", false, nullptr);
     rich.setProperty ("double", -1.25, nullptr);
-    rich.setProperty ("text", juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f" "e"), nullptr);
+    rich.setProperty ("text", juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f"
+                                                      "e"),
+                      nullptr);
     rich.setProperty ("empty", "", nullptr);
     rich.setProperty ("binary", juce::var (juce::MemoryBlock ("\x00\x01\x02", 3)), nullptr);
     rich.setProperty ("array", juce::Array<juce::var> { 1, "two", juce::Array<juce::var> { 3.0 } }, nullptr);
@@ -366,8 +373,7 @@ TEST (StateReader, WellFormedBlocksReadExactlyAsTheFrameworkReadsThem)
         // An empty property name: no value follows, so the next bytes are read as the next name.
         Encoder().string ("R").count (2).string ("").string ("b").doubleValue (3.0).count (0).bytes,
         // Unknown and negative-length values, a compressed integer too long to be one, trailing bytes.
-        Encoder().string ("R").count (3).string ("u").raw ({ 0x01, 0x03, 0x63, 0xAA, 0xBB })
-            .string ("v").raw ({ 0x81, 0x05 }).string ("w").raw ({ 0x07 }).count (0).raw ({ 0xFF, 0xFF }).bytes,
+        Encoder().string ("R").count (3).string ("u").raw ({ 0x01, 0x03, 0x63, 0xAA, 0xBB }).string ("v").raw ({ 0x81, 0x05 }).string ("w").raw ({ 0x07 }).count (0).raw ({ 0xFF, 0xFF }).bytes,
     };
     for (const auto& block : cases)
         expectSameAsFramework (block);
@@ -443,10 +449,7 @@ TEST (StateReader, NameThatIsNotUtf8EndsTheBlockThere)
 {
     // A lone lead byte: the framework reads it as a name but writes it back without its
     // terminator, so a save would shift every node after it.
-    const auto block = Encoder().string ("PARAMETERS").count (0).count (3)
-        .paramNode (Params::ID::depth, 9.0)
-        .string ("PARAM").count (1).string ("\xc0").doubleValue (1.0).count (0)
-        .paramNode (Params::ID::mix, 20.0).bytes;
+    const auto block = Encoder().string ("PARAMETERS").count (0).count (3).paramNode (Params::ID::depth, 9.0).string ("PARAM").count (1).string ("\xc0").doubleValue (1.0).count (0).paramNode (Params::ID::mix, 20.0).bytes;
 
     const auto result = StateReader::read (block.data(), block.size());
     EXPECT_TRUE (result.limited);

@@ -6,10 +6,10 @@ namespace kiv::ui
 {
 namespace
 {
-    bool isWhole (float value) noexcept
-    {
-        return std::abs (value - std::round (value)) < 1.0e-3f;
-    }
+bool isWhole (float value) noexcept
+{
+    return std::abs (value - std::round (value)) < 1.0e-3f;
+}
 }
 
 void CachedPicture::draw (juce::Graphics& g, int width, int height, const Painter& paintPicture)

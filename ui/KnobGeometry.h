@@ -8,9 +8,9 @@ struct KnobGeometry
     float left, top, width, height; // the knob area shrunk by 6 on every side
     float radius;                   // R: the outer edge of the arcs
     float centreX, centreY;
-    float arcThickness;             // a = knobArcRatio * R
-    float arcRadius;                // r = R - a / 2, so a stroke of thickness a touches R
-    float bodyRadius;               // b = R - 1.7 a
+    float arcThickness; // a = knobArcRatio * R
+    float arcRadius;    // r = R - a / 2, so a stroke of thickness a touches R
+    float bodyRadius;   // b = R - 1.7 a
 
     static KnobGeometry forArea (int x, int y, int width, int height, float arcRatio) noexcept;
 };

@@ -6,7 +6,7 @@ namespace kiv::ui
 {
 namespace
 {
-    constexpr int captionHeight = 16;
+constexpr int captionHeight = 16;
 }
 
 LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& state, const juce::String& paramID, const juce::String& captionText)

@@ -8,22 +8,22 @@ namespace kiv::ui
 {
 namespace
 {
-    constexpr int refreshMs = 33;
-    constexpr int captionHeight = 15;
-    constexpr int inset = 2;              // between the component's edge and the track
-    constexpr float cornerSize = 3.0f;
-    constexpr float dangerAbove = 0.92f; // -4.8 dBFS on the 60 dB scale
-    constexpr float fallPerTick = 0.2f;
+constexpr int refreshMs = 33;
+constexpr int captionHeight = 15;
+constexpr int inset = 2; // between the component's edge and the track
+constexpr float cornerSize = 3.0f;
+constexpr float dangerAbove = 0.92f; // -4.8 dBFS on the 60 dB scale
+constexpr float fallPerTick = 0.2f;
 
-    // 0 for -60 dBFS and below (silence and NaN included), 1 for full scale and above.
-    float toScale (float level) noexcept
-    {
-        if (! (level > 0.0f))
-            return 0.0f;
+// 0 for -60 dBFS and below (silence and NaN included), 1 for full scale and above.
+float toScale (float level) noexcept
+{
+    if (! (level > 0.0f))
+        return 0.0f;
 
-        const auto t = (std::max (20.0f * std::log10 (level), -60.0f) + 60.0f) / 60.0f;
-        return t < 0.0f ? 0.0f : std::min (t, 1.0f);
-    }
+    const auto t = (std::max (20.0f * std::log10 (level), -60.0f) + 60.0f) / 60.0f;
+    return t < 0.0f ? 0.0f : std::min (t, 1.0f);
+}
 }
 
 MeterComponent::MeterComponent (const Levels& levels, MeterKind meterKind, juce::String meterLabel)

@@ -118,7 +118,13 @@ public:
     }
 
 private:
-    enum class From { host, readBack, edit, output };
+    enum class From
+    {
+        host,
+        readBack,
+        edit,
+        output
+    };
     struct Pending
     {
         Steinberg::Vst::ParamID id;
@@ -127,7 +133,8 @@ private:
     };
 
     // As Ardour orders them: its own values (what it read back is its own now), then the edits.
-    static int rank (From from) { return from == From::host || from == From::readBack ? 0 : from == From::edit ? 1 : 2; }
+    static int rank (From from) { return from == From::host || from == From::readBack ? 0 : from == From::edit ? 1
+                                                                                                               : 2; }
 
     const HostStyle style;
     Steinberg::Vst::IEditController& controller;

@@ -301,11 +301,9 @@ private:
             return fail ("the block getState gave after a restore does not restore another instance");
         for (int i = 0; i < numParameters; ++i)
             if (! close (range (ranges, i), again->plain[i], restored->plain[i]))
-                return fail ("getState after a restore gives a block that restores " + std::string (titles[i]) + " as "
-                             + std::to_string (again->plain[i]) + ", not " + std::to_string (restored->plain[i]));
+                return fail ("getState after a restore gives a block that restores " + std::string (titles[i]) + " as " + std::to_string (again->plain[i]) + ", not " + std::to_string (restored->plain[i]));
         if (again->program != restored->program)
-            return fail ("getState after a restore gives a block that restores program " + std::to_string (again->program)
-                         + ", not " + std::to_string (restored->program));
+            return fail ("getState after a restore gives a block that restores program " + std::to_string (again->program) + ", not " + std::to_string (restored->program));
         return {};
     }
 
@@ -341,13 +339,9 @@ private:
             return fail ("getState gives a block without the plug-in's values");
         for (int i = 0; i < numParameters; ++i)
             if (! touched[i] && ! close (range (ranges, i), now->plain[i], restored->plain[i]))
-                return fail ("a restore is not final: " + std::string (titles[i]) + " is " + std::to_string (now->plain[i])
-                             + ", restored as " + std::to_string (restored->plain[i]) + " at step " + std::to_string (restoredAt)
-                             + ", and the host has not set it since");
+                return fail ("a restore is not final: " + std::string (titles[i]) + " is " + std::to_string (now->plain[i]) + ", restored as " + std::to_string (restored->plain[i]) + " at step " + std::to_string (restoredAt) + ", and the host has not set it since");
         if (! programTouched && now->program != restored->program)
-            return fail ("a restore is not final: the program is " + std::to_string (now->program) + ", restored as "
-                         + std::to_string (restored->program) + " at step " + std::to_string (restoredAt)
-                         + ", and the host has not chosen one since");
+            return fail ("a restore is not final: the program is " + std::to_string (now->program) + ", restored as " + std::to_string (restored->program) + " at step " + std::to_string (restoredAt) + ", and the host has not chosen one since");
         return {};
     }
 
@@ -378,8 +372,7 @@ private:
         {
             const auto shown = range (ranges, i).convertFrom0to1 (static_cast<float> (plugin.controller->getParamNormalized (ids[i])));
             if (! close (range (ranges, i), shown, now->plain[i]))
-                return "the controller shows " + std::string (titles[i]) + " " + std::to_string (shown) + " while the processor has "
-                       + std::to_string (now->plain[i]);
+                return "the controller shows " + std::string (titles[i]) + " " + std::to_string (shown) + " while the processor has " + std::to_string (now->plain[i]);
         }
         const auto program = static_cast<int> (plugin.controller->normalizedParamToPlain (programId, plugin.controller->getParamNormalized (programId)));
         if (program != now->program)

@@ -13,45 +13,45 @@ namespace hostcalls
 // How the host answers the plug-in, chosen once per sequence: each way is one a real host takes.
 struct HostStyle
 {
-    bool offersRunLoop = false;   // its thread is then the plug-in's message thread (Ardour 8)
-    bool queuesEdits = false;     // a reported edit goes to the processor with a later block (Ardour)
-    bool readsBack = false;       // told that values changed, it sends those that differ (Ardour)
-    bool echoesOutput = false;    // changes a block reports go back with the next block
-    bool arrivalOrder = false;    // delivers in the order heard; else its own values, then edits
+    bool offersRunLoop = false; // its thread is then the plug-in's message thread (Ardour 8)
+    bool queuesEdits = false;   // a reported edit goes to the processor with a later block (Ardour)
+    bool readsBack = false;     // told that values changed, it sends those that differ (Ardour)
+    bool echoesOutput = false;  // changes a block reports go back with the next block
+    bool arrivalOrder = false;  // delivers in the order heard; else its own values, then edits
 };
 
 enum class Op : std::uint8_t
 {
-    save,                 // getState, kept for later restores
-    restore,              // setState and setComponentState, with a saved block or a damaged one
-    programByController,  // setParamNormalized on the program parameter
-    programInProcess,     // a program point in a block, then shown on the controller
+    save,                // getState, kept for later restores
+    restore,             // setState and setComponentState, with a saved block or a damaged one
+    programByController, // setParamNormalized on the program parameter
+    programInProcess,    // a program point in a block, then shown on the controller
     parameterByController,
     parameterInProcess,
     process,
-    flush,                // a block of no samples: parameters only
+    flush, // a block of no samples: parameters only
     toggleActive,
     toggleProcessing,
-    arrange,              // bus arrangements and bus activation, while inactive
-    setup,                // sample rate and largest block, while inactive
-    serve,                // the message thread runs
+    arrange, // bus arrangements and bus activation, while inactive
+    setup,   // sample rate and largest block, while inactive
+    serve,   // the message thread runs
     count
 };
 
 struct Step
 {
     Op op = Op::save;
-    bool onOtherThread = false; // controller calls: from a thread that is not the host's own
-    int slot = 0, mutation = 0, position = 0, byte = 0;     // restore
-    int parameter = 0, program = 0;                          // parameter and program changes
+    bool onOtherThread = false;                         // controller calls: from a thread that is not the host's own
+    int slot = 0, mutation = 0, position = 0, byte = 0; // restore
+    int parameter = 0, program = 0;                     // parameter and program changes
     double value = 0.0;
-    int samples = 0, offset = 0;                             // blocks
+    int samples = 0, offset = 0; // blocks
     int inputBuses = 1, outputBuses = 1, inputChannels = 2, outputChannels = 2;
     bool inPlace = false, playing = false;
     int signal = 0, amplitude = 255;
     int arrangementIn = 0, arrangementOut = 0, busCountIn = 1, busCountOut = 1;
     bool inputBusActive = true, outputBusActive = true;
-    double sampleRate = 48000.0;                             // setup
+    double sampleRate = 48000.0; // setup
     int maxBlock = 512;
 };
 

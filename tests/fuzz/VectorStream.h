@@ -18,8 +18,7 @@ public:
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
     {
-        if (std::memcmp (iid, Steinberg::IBStream_iid, sizeof (Steinberg::TUID)) == 0
-            || std::memcmp (iid, Steinberg::FUnknown_iid, sizeof (Steinberg::TUID)) == 0)
+        if (std::memcmp (iid, Steinberg::IBStream_iid, sizeof (Steinberg::TUID)) == 0 || std::memcmp (iid, Steinberg::FUnknown_iid, sizeof (Steinberg::TUID)) == 0)
             *object = static_cast<Steinberg::IBStream*> (this);
         else if (std::memcmp (iid, Steinberg::ISizeableStream_iid, sizeof (Steinberg::TUID)) == 0)
             *object = static_cast<Steinberg::ISizeableStream*> (this);
@@ -59,7 +58,8 @@ public:
 
     Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
     {
-        const auto base = mode == kIBSeekCur ? position : mode == kIBSeekEnd ? static_cast<Steinberg::int64> (bytes.size()) : 0;
+        const auto base = mode == kIBSeekCur ? position : mode == kIBSeekEnd ? static_cast<Steinberg::int64> (bytes.size())
+                                                                             : 0;
         const auto target = base + pos;
         if (target < 0 || target > static_cast<Steinberg::int64> (bytes.size()))
             return Steinberg::kResultFalse;

@@ -94,9 +94,7 @@ TEST (Stress, HostAndEditorThreadsRaceTheAudioThreadSafely)
     p.getStateInformation (savedState);
 
     std::atomic<bool> stop { false };
-    AudioThread audio (p, { .blockSize = blockSize,
-                            .holdCallbackLock = true,
-                            .fill = [rng = std::mt19937 (seed)] (juce::AudioBuffer<float>& block, int) mutable { fillNoise (block, rng, 0.8f); } });
+    AudioThread audio (p, { .blockSize = blockSize, .holdCallbackLock = true, .fill = [rng = std::mt19937 (seed)] (juce::AudioBuffer<float>& block, int) mutable { fillNoise (block, rng, 0.8f); } });
     {
         Worker automation (stop, seed + 1, [&] (std::mt19937& rng) {
             const char* ids[] = { Params::ID::rate, Params::ID::depth, Params::ID::feedback, Params::ID::mix, Params::ID::bypass };
@@ -116,8 +114,7 @@ TEST (Stress, HostAndEditorThreadsRaceTheAudioThreadSafely)
         });
 
         Worker meters (stop, seed + 4, [&] (std::mt19937&) {
-            volatile float sink = p.levels.inputPeak.load (std::memory_order_relaxed)
-                                + p.levels.outputPeak.load (std::memory_order_relaxed);
+            volatile float sink = p.levels.inputPeak.load (std::memory_order_relaxed) + p.levels.outputPeak.load (std::memory_order_relaxed);
             juce::ignoreUnused (sink);
             std::this_thread::yield();
         });

@@ -15,7 +15,11 @@ const double sampleRates[] = { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000
 constexpr int announcedBlock = 512;
 const int blockSizes[] = { 0, 1, 2, 7, 64, 513, 4096, 4 * announcedBlock + 3 }; // the last one larger than announced
 
-struct Setting { const char* id; float value; };
+struct Setting
+{
+    const char* id;
+    float value;
+};
 using Settings = std::vector<Setting>;
 
 // All parameters at once at minimum, default and maximum, then each one alone at its extremes.

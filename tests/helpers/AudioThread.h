@@ -22,8 +22,8 @@ inline void sine (juce::AudioBuffer<float>& block, int blockIndex)
 struct Options
 {
     int blockSize = 512;
-    bool holdCallbackLock = false; // as the plug-in's format wrapper does around each block
-    std::chrono::milliseconds pause { 0 }; // between blocks, for a thread that should not hog a core
+    bool holdCallbackLock = false;                                                     // as the plug-in's format wrapper does around each block
+    std::chrono::milliseconds pause { 0 };                                             // between blocks, for a thread that should not hog a core
     std::function<void (juce::AudioBuffer<float>& block, int blockIndex)> fill = sine; // the next block's input
 };
 }

@@ -43,6 +43,6 @@ int main (int argc, char** argv)
     if (! pinDejaVuFonts())
         std::cerr << "warning: DejaVu fonts not found through fontconfig\n";
     ::testing::InitGoogleTest (&argc, argv);
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return new Runner(); };
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new Runner(); };
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 }

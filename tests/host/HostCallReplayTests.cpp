@@ -20,7 +20,8 @@ TEST (HostCallSequences, EverySeedAndFoundSequenceHolds)
             juce::MemoryBlock bytes;
             ASSERT_TRUE (file.loadFileAsData (bytes));
             const auto sequence = hostcalls::decode (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize());
-            EXPECT_EQ (hostcalls::play (sequence), "") << file.getFileName() << "\n" << hostcalls::describe (sequence);
+            EXPECT_EQ (hostcalls::play (sequence), "") << file.getFileName() << "\n"
+                                                       << hostcalls::describe (sequence);
         }
     }
 }

@@ -24,8 +24,7 @@ int viewableEditorSizedWindows (::Display* display, ::Window window)
     for (unsigned int i = 0; i < count; ++i)
     {
         XWindowAttributes attributes {};
-        if (XGetWindowAttributes (display, children[i], &attributes) != 0
-            && attributes.map_state == IsViewable && attributes.width == 640 && attributes.height == 400)
+        if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable && attributes.width == 640 && attributes.height == 400)
             ++found;
         found += viewableEditorSizedWindows (display, children[i]);
     }

@@ -20,9 +20,17 @@ TEST (HostedInstance, ParametersInHostOrderWithTheirDefaultTexts)
     auto instance = host::instantiate();
     ASSERT_NE (instance, nullptr);
 
-    struct Expected { const char* name; const char* text; };
+    struct Expected
+    {
+        const char* name;
+        const char* text;
+    };
     const Expected plugInOwn[] = {
-        { "Rate", "0.80 Hz" }, { "Depth", "4.0 ms" }, { "Feedback", "10%" }, { "Mix", "45%" }, { "Bypass", nullptr },
+        { "Rate", "0.80 Hz" },
+        { "Depth", "4.0 ms" },
+        { "Feedback", "10%" },
+        { "Mix", "45%" },
+        { "Bypass", nullptr },
     };
 
     const auto& params = instance->getParameters();

@@ -33,8 +33,7 @@ inline ::Window findPluginWindow (::Display* display, ::Window window)
         const auto inner = findPluginWindow (display, children[i]);
         if (inner != 0)
             found = inner;
-        else if (XGetWindowAttributes (display, children[i], &attributes) != 0
-                 && attributes.map_state == IsViewable && attributes.width == 640 && attributes.height == 400)
+        else if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable && attributes.width == 640 && attributes.height == 400)
             found = children[i];
     }
     if (children != nullptr)

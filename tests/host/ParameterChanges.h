@@ -16,8 +16,7 @@ struct StackObject : Interface
 {
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
     {
-        if (std::memcmp (iid, Interface::iid, sizeof (Steinberg::TUID)) == 0
-            || std::memcmp (iid, Steinberg::FUnknown::iid, sizeof (Steinberg::TUID)) == 0)
+        if (std::memcmp (iid, Interface::iid, sizeof (Steinberg::TUID)) == 0 || std::memcmp (iid, Steinberg::FUnknown::iid, sizeof (Steinberg::TUID)) == 0)
         {
             *object = this;
             return Steinberg::kResultOk;

@@ -32,7 +32,7 @@ public:
             factory->release();
         if (handle != nullptr)
         {
-            using ExitFn = bool (*) ();
+            using ExitFn = bool (*)();
             if (auto exit = reinterpret_cast<ExitFn> (dlsym (handle, "ModuleExit")); exit != nullptr && entered)
                 exit();
             dlclose (handle);

@@ -63,7 +63,11 @@ TEST (HostStateTrailer, CraftedTrailersNeitherCrashNorLoseThePluginsBlock)
         { 'J', 'U', 'C', 'E', 'P', 'r', 'i', 'v', 'a', 't', 'e', 'D', 'a', 't', 'a', 0, 0, 4, -1, -1, -1, 0x7F },
     };
 
-    const struct Case { const char* name; std::vector<char> bytes; } cases[] = {
+    const struct Case
+    {
+        const char* name;
+        std::vector<char> bytes;
+    } cases[] = {
         { "size one past the block", withSizeField (saved, total + 1) },
         { "size far past the block", withSizeField (saved, total * 1000) },
         { "size 2^63", withSizeField (saved, std::uint64_t { 1 } << 63) },

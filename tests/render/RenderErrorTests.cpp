@@ -113,13 +113,15 @@ TEST_F (RenderTest, ListAndInfoShowThePluginAsAHostSeesIt)
     ASSERT_EQ (list.exitCode, 0) << list.err;
     for (const auto* expected : { "0  Subtle", "4  Shimmer", "rate        Rate        0.05 Hz to 8.00 Hz    0.80 Hz",
                                   "mix         Mix         0% to 100%            45%", "bypass      Bypass      Off or On             Off" })
-        EXPECT_NE (list.out.find (expected), std::string::npos) << expected << "\n" << list.out;
+        EXPECT_NE (list.out.find (expected), std::string::npos) << expected << "\n"
+                                                                << list.out;
 
     const auto info = runRenderer ({ "--info" });
     ASSERT_EQ (info.exitCode, 0) << info.err;
     for (const auto* expected : { "Name:           DOD OVADOD", "Manufacturer:   DIZ Azozo", "Version:        0.1.0",
                                   "Category:       Fx", "Layouts:        stereo, mono", "Programs:       5" })
-        EXPECT_NE (info.out.find (expected), std::string::npos) << expected << "\n" << info.out;
+        EXPECT_NE (info.out.find (expected), std::string::npos) << expected << "\n"
+                                                                << info.out;
 
     const auto help = runRenderer ({ "--help" });
     EXPECT_EQ (help.exitCode, 0);

@@ -52,7 +52,14 @@ TEST (RenderFormats, EveryFormatRendersLikeItsDecodedAudioInAWavFile)
     juce::AiffAudioFormat aiff;
     juce::FlacAudioFormat flac;
     juce::OggVorbisAudioFormat ogg;
-    struct Case { juce::AudioFormat& format; const char* name; int channels; int bits; double rate; };
+    struct Case
+    {
+        juce::AudioFormat& format;
+        const char* name;
+        int channels;
+        int bits;
+        double rate;
+    };
     const Case cases[] = {
         { aiff, "in.aiff", 2, 24, 48000.0 },
         { flac, "in.flac", 1, 16, 44100.0 },
@@ -127,7 +134,12 @@ TEST (RenderFormats, DamagedInputsAreRefusedAndLeaveTheOutputAlone)
     juce::AiffAudioFormat aiff;
     juce::FlacAudioFormat flac;
     juce::OggVorbisAudioFormat ogg;
-    struct Encoding { juce::AudioFormat& format; const char* name; int bits; };
+    struct Encoding
+    {
+        juce::AudioFormat& format;
+        const char* name;
+        int bits;
+    };
     for (const auto& e : { Encoding { wav, "in.wav", 16 }, Encoding { aiff, "in.aiff", 24 }, Encoding { flac, "in.flac", 16 }, Encoding { ogg, "in.ogg", 16 } })
     {
         write (e.format, folder.getChildFile (e.name), signal (2, 144000, 48000.0), 48000.0, e.bits);
@@ -139,7 +151,13 @@ TEST (RenderFormats, DamagedInputsAreRefusedAndLeaveTheOutputAlone)
     const std::string unfinished = "before the end of its stream (truncated?)";
     const std::string damaged = "its data is damaged after frame";
     const std::string misdecoded = "its audio does not match the MD5 checksum in its header";
-    struct Case { const char* file; const char* damageName; Damage damage; const std::string& message; };
+    struct Case
+    {
+        const char* file;
+        const char* damageName;
+        Damage damage;
+        const std::string& message;
+    };
     // WAV and AIFF carry no checksum: a changed byte in them is just another sample value.
     const Case cases[] = {
         { "in.wav", "cut in half", cutInHalf, promised },

@@ -85,25 +85,16 @@ struct Case
 const Case cases[] = {
     { "defaults", {}, 2, 48000.0, {} },
     // A fresh instance already reports program 0, so selecting it needs care on the host side.
-    { "first preset by name", { "--preset", "subtle" }, 2, 48000.0,
-      { .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (0); } } },
-    { "preset by index, then value texts", { "--preset", "4", "--set", "mix=30 %", "--set", "rate=2.5 Hz" }, 2, 48000.0,
-      { .blockSize = 256, .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (4); setText (p, Params::ID::mix, "30 %"); setText (p, Params::ID::rate, "2.5 Hz"); } } },
+    { "first preset by name", { "--preset", "subtle" }, 2, 48000.0, { .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (0); } } },
+    { "preset by index, then value texts", { "--preset", "4", "--set", "mix=30 %", "--set", "rate=2.5 Hz" }, 2, 48000.0, { .blockSize = 256, .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (4); setText (p, Params::ID::mix, "30 %"); setText (p, Params::ID::rate, "2.5 Hz"); } } },
     // Settings win over the preset whatever their order on the command line.
-    { "setting given before the preset", { "--set", "mix=80", "--preset", "Lush" }, 2, 48000.0,
-      { .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (1); setText (p, Params::ID::mix, "80"); } } },
-    { "odd block size and a tail at 44.1 kHz", { "--preset", "Shimmer", "--block", "333", "--tail", "0.25" }, 2, 44100.0,
-      { .blockSize = 333, .tailSeconds = 0.25, .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (4); } } },
-    { "single-frame blocks with the most feedback", { "--set", "feedback=90", "--set", "depth=0.5", "--set", "mix=100", "--block", "1" }, 2, 48000.0,
-      { .blockSize = 1, .configure = [] (ChorusProcessor& p) { setText (p, Params::ID::feedback, "90"); setText (p, Params::ID::depth, "0.5"); setText (p, Params::ID::mix, "100"); } } },
-    { "mono file as a stereo pair", { "--preset", "Wide" }, 1, 48000.0,
-      { .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (2); } } },
-    { "mono layout passes through", { "--mono", "--preset", "Vibrato" }, 1, 48000.0,
-      { .channels = 1, .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (3); } } },
-    { "the plug-in's own bypass", { "--preset", "Lush", "--set", "bypass=on" }, 2, 48000.0,
-      { .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (1); setText (p, Params::ID::bypass, "On"); } } },
-    { "the host's bypass", { "--bypass", "--preset", "Lush" }, 2, 48000.0,
-      { .hostBypass = true, .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (1); } } },
+    { "setting given before the preset", { "--set", "mix=80", "--preset", "Lush" }, 2, 48000.0, { .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (1); setText (p, Params::ID::mix, "80"); } } },
+    { "odd block size and a tail at 44.1 kHz", { "--preset", "Shimmer", "--block", "333", "--tail", "0.25" }, 2, 44100.0, { .blockSize = 333, .tailSeconds = 0.25, .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (4); } } },
+    { "single-frame blocks with the most feedback", { "--set", "feedback=90", "--set", "depth=0.5", "--set", "mix=100", "--block", "1" }, 2, 48000.0, { .blockSize = 1, .configure = [] (ChorusProcessor& p) { setText (p, Params::ID::feedback, "90"); setText (p, Params::ID::depth, "0.5"); setText (p, Params::ID::mix, "100"); } } },
+    { "mono file as a stereo pair", { "--preset", "Wide" }, 1, 48000.0, { .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (2); } } },
+    { "mono layout passes through", { "--mono", "--preset", "Vibrato" }, 1, 48000.0, { .channels = 1, .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (3); } } },
+    { "the plug-in's own bypass", { "--preset", "Lush", "--set", "bypass=on" }, 2, 48000.0, { .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (1); setText (p, Params::ID::bypass, "On"); } } },
+    { "the host's bypass", { "--bypass", "--preset", "Lush" }, 2, 48000.0, { .hostBypass = true, .configure = [] (ChorusProcessor& p) { p.setCurrentProgram (1); } } },
 };
 }
 
@@ -147,5 +138,5 @@ TEST_F (RenderTest, TwentyFourBitOutputIsTheFloatOutputToWithinOneStep)
         for (size_t i = 0; i < (size_t) fixed.numFrames(); ++i)
             worst = std::max (worst, std::abs (fixed.channels[c][i] - floating.channels[c][i]));
     EXPECT_LE (worst, 1.001f / 8388608.0f); // truncation to 24 bits
-    EXPECT_GT (worst, 0.0f); // really 24-bit, not the float data again
+    EXPECT_GT (worst, 0.0f);                // really 24-bit, not the float data again
 }

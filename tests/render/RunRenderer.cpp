@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <filesystem>
 #include <unistd.h>
 
 extern char** environ;

@@ -8,8 +8,8 @@
 // Runs the built renderer as a child process, the way a user runs it from a shell.
 struct RunResult
 {
-    int exitCode = -1;  // as a shell reports it: 128 + the signal when one ended the run
-    int signal = 0;     // the signal that ended the run, if one did
+    int exitCode = -1; // as a shell reports it: 128 + the signal when one ended the run
+    int signal = 0;    // the signal that ended the run, if one did
     std::string out, err;
     long peakMemoryKiB = 0; // the child's peak resident set size
 };
@@ -24,5 +24,5 @@ struct RunningRenderer
 };
 
 RunningRenderer startRenderer (const std::vector<std::string>& arguments);
-bool hasFinished (const RunningRenderer& renderer); // without waiting
+bool hasFinished (const RunningRenderer& renderer);         // without waiting
 RunResult finishRenderer (const RunningRenderer& renderer); // waits for it

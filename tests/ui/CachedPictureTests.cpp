@@ -40,7 +40,11 @@ juce::Image repaintRegion (float scale, juce::Rectangle<int> region, const Cache
 // itself differ from that by a level in a few pixels where the region's edge cuts a glyph.
 TEST (CachedPicture, CopiesExactlyWhatDrawingDirectlyGives)
 {
-    struct Case { float scale; juce::Rectangle<int> region; };
+    struct Case
+    {
+        float scale;
+        juce::Rectangle<int> region;
+    };
     const Case cases[] = {
         { 1.0f, { 0, 0, 200, 120 } },
         { 1.0f, { 37, 21, 50, 40 } }, // a repaint of part of the window

@@ -25,7 +25,12 @@ TEST (EditorLayout, FixedSizeAndTheChildrenWhereTheyBelong)
     EXPECT_FALSE (editor->isResizable());
     EXPECT_EQ (editor->getNumChildComponents(), 8);
 
-    struct Case { int index; const char* name; juce::Rectangle<int> bounds; };
+    struct Case
+    {
+        int index;
+        const char* name;
+        juce::Rectangle<int> bounds;
+    };
     const Case cases[] = {
         { child::rateKnob, "rateKnob", { 26, 88, 114, 286 } },
         { child::depthKnob, "depthKnob", { 156, 88, 114, 286 } },
@@ -61,17 +66,17 @@ TEST (EditorPaint, BackgroundGlowTextsAndChildren)
 
     // The glow: accent at alpha 31 at (320, 150), fading to nothing at radius 170.
     expectPixels (image, {
-        { "background, top left", 2, 2, 0xFF0C0C0E, 0 },
-        { "background, bottom right", 637, 397, 0xFF0C0C0E, 0 },
-        { "glow centre", 320, 150, 0xFF272015, 2 },
-        { "glow at radius 85", 235, 150, 0xFF13110F, 2 },
-        { "glow faded at radius 175", 145, 150, 0xFF0C0C0E, 1 },
-        { "glow faded at radius 180", 320, 330, 0xFF0C0C0E, 1 },
-        { "glow symmetric about x 320", 405, 150, 0xFF13110F, 2 },
-        { "rate knob body", 83, 231, 0xFF2E2E32, 0 },
-        { "input meter track", 568, 100, 0xFF26262B, 0 },
-        { "output meter track", 600, 300, 0xFF26262B, 0 },
-    });
+                             { "background, top left", 2, 2, 0xFF0C0C0E, 0 },
+                             { "background, bottom right", 637, 397, 0xFF0C0C0E, 0 },
+                             { "glow centre", 320, 150, 0xFF272015, 2 },
+                             { "glow at radius 85", 235, 150, 0xFF13110F, 2 },
+                             { "glow faded at radius 175", 145, 150, 0xFF0C0C0E, 1 },
+                             { "glow faded at radius 180", 320, 330, 0xFF0C0C0E, 1 },
+                             { "glow symmetric about x 320", 405, 150, 0xFF13110F, 2 },
+                             { "rate knob body", 83, 231, 0xFF2E2E32, 0 },
+                             { "input meter track", 568, 100, 0xFF26262B, 0 },
+                             { "output meter track", 600, 300, 0xFF26262B, 0 },
+                         });
 
     // Texts, checked by their colours inside their boxes only (small glyphs rarely reach full colour).
     EXPECT_TRUE (uitest::areaContains (image, { 20, 16, 60, 14 }, juce::Colour (0xFFE8B24C), 12)) << "brand";
@@ -88,10 +93,10 @@ TEST (EditorPaint, KnobReadOutsHaveNoOutlineAndUseTheThemeText)
 
     // The rate knob's read-out box: 72 x 16 at (47, 358), centred under the knob.
     expectPixels (image, {
-        { "read-out top edge", 60, 358, 0xFF0C0C0E, 1 },
-        { "read-out left edge", 47, 366, 0xFF0C0C0E, 1 },
-        { "read-out bottom edge", 100, 373, 0xFF0C0C0E, 1 },
-    });
+                             { "read-out top edge", 60, 358, 0xFF0C0C0E, 1 },
+                             { "read-out left edge", 47, 366, 0xFF0C0C0E, 1 },
+                             { "read-out bottom edge", 100, 373, 0xFF0C0C0E, 1 },
+                         });
     EXPECT_TRUE (uitest::areaContains (image, { 47, 358, 72, 16 }, juce::Colour (0xFFECEAE6), 12)) << "value text";
 }
 

@@ -87,16 +87,16 @@ TEST (KnobDrawing, TrackValueArcGlowBodyAndPointer)
 
     SCOPED_TRACE ("halfway: the value arc runs from the start to 12 o'clock");
     expectPixels (drawKnob (0.5f), {
-        at ("value arc", left, r, accent),
-        at ("glow beside the value arc", left, glow, glowOverBackground),
-        at ("track beyond the value", right, r, track),
-        at ("no glow beside the bare track", right, glow, background, 1),
-        at ("pointer up", up, 0.64f * b, pointer),
-        at ("body beside the pointer", left, 0.64f * b, body),
-        at ("pointer's outer end stops inside the body", up, 0.95f * b, body),
-        { "body at the centre", 100, 100, body, 0 },
-        { "outside the knob", 4, 4, background, 0 },
-    });
+                                       at ("value arc", left, r, accent),
+                                       at ("glow beside the value arc", left, glow, glowOverBackground),
+                                       at ("track beyond the value", right, r, track),
+                                       at ("no glow beside the bare track", right, glow, background, 1),
+                                       at ("pointer up", up, 0.64f * b, pointer),
+                                       at ("body beside the pointer", left, 0.64f * b, body),
+                                       at ("pointer's outer end stops inside the body", up, 0.95f * b, body),
+                                       { "body at the centre", 100, 100, body, 0 },
+                                       { "outside the knob", 4, 4, background, 0 },
+                                   });
 }
 
 TEST (KnobDrawing, PointerAndValueArcFollowThePosition)
@@ -108,20 +108,20 @@ TEST (KnobDrawing, PointerAndValueArcFollowThePosition)
     {
         SCOPED_TRACE ("at 0 only the track shows");
         expectPixels (drawKnob (0.0f), {
-            at ("track at 9 o'clock", left, r, track),
-            at ("track at 3 o'clock", right, r, track),
-            at ("pointer at the start angle", startAngle, 0.64f * b, pointer),
-            at ("no pointer up", up, 0.64f * b, body),
-        });
+                                           at ("track at 9 o'clock", left, r, track),
+                                           at ("track at 3 o'clock", right, r, track),
+                                           at ("pointer at the start angle", startAngle, 0.64f * b, pointer),
+                                           at ("no pointer up", up, 0.64f * b, body),
+                                       });
     }
     {
         SCOPED_TRACE ("at 1 the value arc covers the track");
         expectPixels (drawKnob (1.0f), {
-            at ("value at 9 o'clock", left, r, accent),
-            at ("value at 3 o'clock", right, r, accent),
-            at ("pointer at the end angle", endAngle, 0.64f * b, pointer),
-            at ("no pointer up", up, 0.64f * b, body),
-        });
+                                           at ("value at 9 o'clock", left, r, accent),
+                                           at ("value at 3 o'clock", right, r, accent),
+                                           at ("pointer at the end angle", endAngle, 0.64f * b, pointer),
+                                           at ("no pointer up", up, 0.64f * b, body),
+                                       });
     }
 }
 
@@ -277,7 +277,11 @@ TEST_F (KnobFixture, CaptionOverTheSliderInTheEditorsSize)
     EXPECT_EQ (slider().getTextBoxWidth(), 72);
     EXPECT_EQ (slider().getTextBoxHeight(), 16);
 
-    struct Case { int height; juce::Rectangle<int> caption, slider; };
+    struct Case
+    {
+        int height;
+        juce::Rectangle<int> caption, slider;
+    };
     const Case cases[] = {
         { 20, { 0, 0, 114, 16 }, { 0, 16, 114, 4 } },
         { 16, { 0, 0, 114, 16 }, { 0, 16, 114, 0 } },
@@ -323,7 +327,13 @@ TEST_F (KnobFixture, FollowsItsParameterBothWays)
 
 TEST_F (KnobFixture, TypingIntoTheReadOutSetsTheParameter)
 {
-    struct Case { const char* id; const char* typed; float plain; const char* shown; };
+    struct Case
+    {
+        const char* id;
+        const char* typed;
+        float plain;
+        const char* shown;
+    };
     const Case cases[] = {
         { Params::ID::rate, "2.5", 2.5f, "2.50 Hz" },
         { Params::ID::mix, "60", 60.0f, "60%" },

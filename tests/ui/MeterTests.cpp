@@ -33,13 +33,17 @@ struct MeterFixture : ::testing::Test
 
 TEST_F (MeterFixture, ReadsItsOwnPeakOnTheSixtyDecibelScale)
 {
-    struct Case { float level; float shown; };
+    struct Case
+    {
+        float level;
+        float shown;
+    };
     const Case cases[] = {
         { 1.0f, 1.0f },
-        { 4.0f, 1.0f },           // above full scale: a full bar
-        { 0.5f, 0.89966f },       // -6.02 dBFS
-        { 0.001f, 0.0f },         // -60 dBFS
-        { 0.0001f, 0.0f },        // below the scale
+        { 4.0f, 1.0f },     // above full scale: a full bar
+        { 0.5f, 0.89966f }, // -6.02 dBFS
+        { 0.001f, 0.0f },   // -60 dBFS
+        { 0.0001f, 0.0f },  // below the scale
         { 0.0f, 0.0f },
         { -0.5f, 0.0f },
         { std::numeric_limits<float>::quiet_NaN(), 0.0f },
@@ -156,15 +160,15 @@ TEST_F (MeterFixture, TrackAndCaptionAreasInTheEditorsSize)
 
     // Track: 20 x 263 at (2, 2); caption: the bottom 15 rows; nothing else is painted.
     expectPixels (image, {
-        { "track, left column", 2, 130, track, 0 },
-        { "track, right column", 21, 130, track, 0 },
-        { "track, top row", 12, 2, track, 0 },
-        { "track, bottom row", 12, 264, track, 0 },
-        { "left of the track", 1, 130, transparent, 0 },
-        { "right of the track", 22, 130, transparent, 0 },
-        { "above the track", 12, 1, transparent, 0 },
-        { "below the track", 12, 265, transparent, 0 },
-    });
+                             { "track, left column", 2, 130, track, 0 },
+                             { "track, right column", 21, 130, track, 0 },
+                             { "track, top row", 12, 2, track, 0 },
+                             { "track, bottom row", 12, 264, track, 0 },
+                             { "left of the track", 1, 130, transparent, 0 },
+                             { "right of the track", 22, 130, transparent, 0 },
+                             { "above the track", 12, 1, transparent, 0 },
+                             { "below the track", 12, 265, transparent, 0 },
+                         });
 
     const auto caption = uitest::paintedArea (image.getClippedImage ({ 0, 267, 24, 15 }));
     EXPECT_FALSE (caption.isEmpty());
@@ -174,7 +178,12 @@ TEST_F (MeterFixture, TrackAndCaptionAreasInTheEditorsSize)
 
 TEST_F (MeterFixture, BarColourPerKindAndNearFullScale)
 {
-    struct Case { MeterKind kind; float shown; juce::uint32 barColour; };
+    struct Case
+    {
+        MeterKind kind;
+        float shown;
+        juce::uint32 barColour;
+    };
     const Case cases[] = {
         { MeterKind::Input, 0.5f, secondary },
         { MeterKind::Output, 0.5f, accent },
@@ -193,9 +202,9 @@ TEST_F (MeterFixture, BarColourPerKindAndNearFullScale)
         // The bar keeps the track's bottom edge and reaches up to 265 - 263 * shown.
         const auto top = 265.0f - 263.0f * c.shown;
         expectPixels (image, {
-            { "bar near the bottom", 12, 262, c.barColour, 0 },
-            { "bar just below its top", 12, (int) std::ceil (top) + 1, c.barColour, 0 },
-        });
+                                 { "bar near the bottom", 12, 262, c.barColour, 0 },
+                                 { "bar just below its top", 12, (int) std::ceil (top) + 1, c.barColour, 0 },
+                             });
         if (c.shown < 1.0f)
             expectPixels (image, { { "track above the bar", 12, (int) std::floor (top) - 2, track, 0 } });
     }
@@ -212,7 +221,10 @@ TEST_F (MeterFixture, SilenceDrawsNoBar)
 
 TEST_F (MeterFixture, TooSmallForATrack)
 {
-    struct Case { int width, height; };
+    struct Case
+    {
+        int width, height;
+    };
     for (const auto& c : { Case { 24, 19 }, Case { 4, 282 } })
     {
         auto meter = make (MeterKind::Input, "");

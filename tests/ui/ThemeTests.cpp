@@ -66,7 +66,12 @@ TEST (Theme, SansFontIsTheDefaultSansSerifFaceBoldOrPlain)
 // The pictures the other tests check depend on these faces: the test runner pins them.
 TEST (Theme, DefaultFacesResolveToDejaVu)
 {
-    struct Case { juce::Font font; const char* family; bool bold; };
+    struct Case
+    {
+        juce::Font font;
+        const char* family;
+        bool bold;
+    };
     const Case cases[] = {
         { monoFont (12.0f, true), "DejaVu Sans Mono", true },
         { sansFont (22.0f, true), "DejaVu Sans", true },
@@ -85,7 +90,12 @@ TEST (LookAndFeel, FourteenColoursFromTheTheme)
 {
     RodEdirAdoVaze lf;
     const auto& t = mutableTheme();
-    struct Case { int id; juce::Colour colour; const char* what; };
+    struct Case
+    {
+        int id;
+        juce::Colour colour;
+        const char* what;
+    };
     const Case cases[] = {
         { juce::ResizableWindow::backgroundColourId, t.background, "window background" },
         { juce::Slider::textBoxTextColourId, t.text, "read-out text" },

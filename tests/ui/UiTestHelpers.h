@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace kiv::ui
 {
 // Reads the meter's ballistics state, which it keeps to itself.
@@ -36,8 +35,7 @@ struct PixelCheck
 inline ::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance)
 {
     const auto near = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
-    if (near (actual.getAlpha(), expected.getAlpha()) && near (actual.getRed(), expected.getRed())
-        && near (actual.getGreen(), expected.getGreen()) && near (actual.getBlue(), expected.getBlue()))
+    if (near (actual.getAlpha(), expected.getAlpha()) && near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen()) && near (actual.getBlue(), expected.getBlue()))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got " << actual.toDisplayString (true) << ", expected "
                                          << expected.toDisplayString (true) << " +-" << tolerance;
@@ -84,17 +82,17 @@ Child& childAt (juce::Component& parent, int index)
 // The editor's children, by the order in which it adds them.
 namespace editorChild
 {
-    enum
-    {
-        rateKnob,
-        depthKnob,
-        feedbackKnob,
-        mixKnob,
-        presetBox,
-        bypassButton,
-        inputMeter,
-        outputMeter
-    };
+enum
+{
+    rateKnob,
+    depthKnob,
+    feedbackKnob,
+    mixKnob,
+    presetBox,
+    bypassButton,
+    inputMeter,
+    outputMeter
+};
 }
 
 // An editor as the framework's wrapper owns it: announced to the processor before deletion.

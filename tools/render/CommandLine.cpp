@@ -92,19 +92,52 @@ CommandLine parseCommandLine (const juce::StringArray& arguments)
                 failUsage (name + " takes no value");
         };
 
-        if (name == "--help")         { noValue(); result.action = CommandLine::Action::help; }
-        else if (name == "--version") { noValue(); result.action = CommandLine::Action::version; }
-        else if (name == "--list")    { noValue(); result.action = CommandLine::Action::list; }
-        else if (name == "--info")    { noValue(); result.action = CommandLine::Action::info; }
-        else if (name == "--bypass")  { noValue(); result.bypass = true; }
-        else if (name == "--mono")    { noValue(); result.mono = true; }
-        else if (name == "--plugin")  result.pluginPath = value();
-        else if (name == "--preset")  result.preset = value();
-        else if (name == "--set")     result.settings.add (parseSetting (value()));
-        else if (name == "--format")  result.format = parseFormat (value());
-        else if (name == "--block")   result.blockSize = parseBlockSize (value());
-        else if (name == "--tail")    result.tailSeconds = parseTail (value());
-        else failUsage ("unknown option " + quoted (name) + " (see --help)");
+        // clang-format off: one option per line reads as a table
+        if (name == "--help")
+        {
+            noValue();
+            result.action = CommandLine::Action::help;
+        }
+        else if (name == "--version")
+        {
+            noValue();
+            result.action = CommandLine::Action::version;
+        }
+        else if (name == "--list")
+        {
+            noValue();
+            result.action = CommandLine::Action::list;
+        }
+        else if (name == "--info")
+        {
+            noValue();
+            result.action = CommandLine::Action::info;
+        }
+        else if (name == "--bypass")
+        {
+            noValue();
+            result.bypass = true;
+        }
+        else if (name == "--mono")
+        {
+            noValue();
+            result.mono = true;
+        }
+        else if (name == "--plugin")
+            result.pluginPath = value();
+        else if (name == "--preset")
+            result.preset = value();
+        else if (name == "--set")
+            result.settings.add (parseSetting (value()));
+        else if (name == "--format")
+            result.format = parseFormat (value());
+        else if (name == "--block")
+            result.blockSize = parseBlockSize (value());
+        else if (name == "--tail")
+            result.tailSeconds = parseTail (value());
+        else
+            failUsage ("unknown option " + quoted (name) + " (see --help)");
+        // clang-format on
     }
 
     if (result.action != CommandLine::Action::render)

@@ -49,8 +49,7 @@ bool isId3v1Tag (const juce::File& input, FLAC__uint64 start)
 {
     juce::FileInputStream stream (input);
     char mark[3] {};
-    return input.getSize() - static_cast<int64_t> (start) == 128 && stream.setPosition (static_cast<int64_t> (start))
-           && stream.read (mark, 3) == 3 && std::memcmp (mark, "TAG", 3) == 0;
+    return input.getSize() - static_cast<int64_t> (start) == 128 && stream.setPosition (static_cast<int64_t> (start)) && stream.read (mark, 3) == 3 && std::memcmp (mark, "TAG", 3) == 0;
 }
 }
 
@@ -58,14 +57,11 @@ StreamCheck checkFlac (const juce::File& input)
 {
     const std::unique_ptr<FLAC__StreamDecoder, decltype (&FLAC__stream_decoder_delete)> decoder (FLAC__stream_decoder_new(), FLAC__stream_decoder_delete);
     Walk walk;
-    if (decoder == nullptr || ! FLAC__stream_decoder_set_md5_checking (decoder.get(), true)
-        || FLAC__stream_decoder_init_file (decoder.get(), input.getFullPathName().toRawUTF8(), onFrame, onMetadata, onError, &walk)
-               != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    if (decoder == nullptr || ! FLAC__stream_decoder_set_md5_checking (decoder.get(), true) || FLAC__stream_decoder_init_file (decoder.get(), input.getFullPathName().toRawUTF8(), onFrame, onMetadata, onError, &walk) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
         fail ("cannot read " + quoted (input.getFullPathName()));
 
     auto& check = walk.check;
-    const auto metadataRead = FLAC__stream_decoder_process_until_end_of_metadata (decoder.get())
-                              && FLAC__stream_decoder_get_decode_position (decoder.get(), &walk.endOfAudio);
+    const auto metadataRead = FLAC__stream_decoder_process_until_end_of_metadata (decoder.get()) && FLAC__stream_decoder_get_decode_position (decoder.get(), &walk.endOfAudio);
     if (metadataRead)
         FLAC__stream_decoder_process_until_end_of_stream (decoder.get());
     const auto md5Holds = FLAC__stream_decoder_finish (decoder.get()) != 0;

@@ -15,8 +15,7 @@ void refuse (const juce::File& input, const StreamCheck& check)
     if (check.verdict == StreamCheck::Verdict::damaged)
         fail (shown (input) + " is corrupt: its data is damaged after frame " + intact + " (a checksum or sequence number does not match)");
     if (check.framesPromised >= 0)
-        fail (shown (input) + " is corrupt: it ends after frame " + intact + " of the " + juce::String (check.framesPromised)
-              + " its header promises (truncated?)");
+        fail (shown (input) + " is corrupt: it ends after frame " + intact + " of the " + juce::String (check.framesPromised) + " its header promises (truncated?)");
     fail (shown (input) + " is corrupt: it ends after frame " + intact + ", before the end of its stream (truncated?)");
 }
 

@@ -46,7 +46,8 @@ std::string roff (const std::string& text)
 {
     std::string out;
     for (const auto c : text)
-        out += c == '\\' ? std::string ("\\e") : c == '-' ? std::string ("\\-") : std::string (1, c);
+        out += c == '\\' ? std::string ("\\e") : c == '-' ? std::string ("\\-")
+                                                          : std::string (1, c);
     if (! out.empty() && (out[0] == '.' || out[0] == '\''))
         out.insert (0, "\\&");
     return out;
@@ -138,11 +139,13 @@ int main (int argc, char* argv[])
             text (description, paragraph);
         }
     }
-    page << ".SH DESCRIPTION\n" << description.str();
+    page << ".SH DESCRIPTION\n"
+         << description.str();
     for (const auto& paragraph : paragraphs)
         if (paragraph.front() == "Options:")
             options (page, paragraph);
-    page << ".SH EXIT STATUS\n" << exitStatus.str();
+    page << ".SH EXIT STATUS\n"
+         << exitStatus.str();
 
     std::ofstream out (argv[1], std::ios::binary);
     out << page.str();

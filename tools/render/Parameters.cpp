@@ -37,8 +37,7 @@ bool hostNumberMatches (const juce::AudioProcessorParameter& parameter, const ju
 bool isProgramSelector (const juce::AudioProcessorParameter& parameter, juce::AudioPluginInstance& plugin)
 {
     // What JUCE's VST3 wrapper adds when a plug-in has programs: "Program", one step per program.
-    return plugin.getNumPrograms() > 1 && parameter.getName (64) == "Program"
-           && parameter.getNumSteps() == plugin.getNumPrograms();
+    return plugin.getNumPrograms() > 1 && parameter.getName (64) == "Program" && parameter.getNumSteps() == plugin.getNumPrograms();
 }
 
 struct Reading
@@ -150,7 +149,7 @@ juce::Array<Value> resolve (juce::AudioPluginInstance& plugin, const juce::Array
         }
 
         const auto normalised = choiceTexts (*found).isEmpty() ? numericValue (*found, setting.id, setting.valueText)
-                                                                : choiceValue (*found, setting.valueText);
+                                                               : choiceValue (*found, setting.valueText);
         values.add ({ found, normalised });
     }
     return values;

@@ -46,9 +46,9 @@ PluginSession::~PluginSession()
 juce::File PluginSession::defaultBundle()
 {
     const juce::File candidates[] = {
-       #ifdef DOD_BUILT_MODULE_FROM_EXECUTABLE
+#ifdef DOD_BUILT_MODULE_FROM_EXECUTABLE
         bundleOfModule (executableFolder().getChildFile (DOD_BUILT_MODULE_FROM_EXECUTABLE)),
-       #endif
+#endif
         executableFolder().getSiblingFile ("lib").getChildFile ("vst3").getChildFile (bundleName),
         juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3").getChildFile (bundleName),
     };

@@ -53,9 +53,7 @@ void printIdentity (PluginSession& session, std::ostream& out)
     if (accepts (plugin, juce::AudioChannelSet::mono()))
         layouts.add ("mono");
 
-    const auto midi = juce::String (plugin.acceptsMidi() ? "in" : "")
-                      + (plugin.acceptsMidi() && plugin.producesMidi() ? " and " : "")
-                      + (plugin.producesMidi() ? "out" : "");
+    const auto midi = juce::String (plugin.acceptsMidi() ? "in" : "") + (plugin.acceptsMidi() && plugin.producesMidi() ? " and " : "") + (plugin.producesMidi() ? "out" : "");
 
     const std::pair<const char*, juce::String> lines[] = {
         { "Name", d.name },

@@ -14,7 +14,8 @@ constexpr int handledSignals[] = { SIGINT, SIGTERM, SIGHUP };
 
 bool ignored (int signalNumber)
 {
-    struct sigaction current {};
+    struct sigaction current
+    {};
     return ::sigaction (signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
@@ -31,7 +32,8 @@ extern "C" void removeFileAndEnd (int signalNumber)
 
 void installSignalCleanup()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = removeFileAndEnd;
     sigemptyset (&action.sa_mask);
     for (const auto signalNumber : handledSignals)

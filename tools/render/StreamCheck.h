@@ -11,9 +11,9 @@ struct StreamCheck
     enum class Verdict
     {
         whole,
-        truncated,  // the data stops early: a cut file or an unfinished download
-        damaged,    // a checksum or a sequence number does not match
-        misdecoded  // every frame holds, but the audio is not what the header's MD5 says
+        truncated, // the data stops early: a cut file or an unfinished download
+        damaged,   // a checksum or a sequence number does not match
+        misdecoded // every frame holds, but the audio is not what the header's MD5 says
     };
 
     Verdict verdict = Verdict::whole;
