@@ -21,7 +21,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev
   fonts-dejavu-core libgtest-dev libbenchmark-dev
   xvfb xauth dpkg-dev debian-archive-keyring file
-  clang libclang-rt-14-dev alsa-utils patch lintian
+  clang libclang-rt-14-dev clang-format-14 alsa-utils patch lintian
 )
 
 # With --arm64: also the cross build for 64-bit Arm (scripts/cross-arm64.sh): GCC's aarch64

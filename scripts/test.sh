@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up on a fresh Debian 12 machine, builds, and runs the whole test suite: the
-# release build's tests; the same suite under AddressSanitizer and UndefinedBehaviorSanitizer;
+# Sets everything up on a fresh Debian 12 machine, checks the formatting, builds, and runs the
+# whole test suite: the release build's tests; the same suite under AddressSanitizer and UndefinedBehaviorSanitizer;
 # the concurrency stress test under ThreadSanitizer; last the Debian package, installed, loaded
 # from /usr/lib/vst3 and removed again. DOD_SKIP_SANITIZERS=1 and DOD_SKIP_PACKAGE=1 leave those
 # stages out (a quick local loop). DOD_ARM64=1 adds the arm64 cross build, whose renders under
@@ -21,6 +21,9 @@ configure_build_test() {
   cmake --build --preset "$1" -j "$CMAKE_BUILD_PARALLEL_LEVEL"
   ctest --preset "$1"
 }
+
+stage "formatting: the C++ sources match .clang-format"
+bash "$repo_root/scripts/check-format.sh"
 
 stage "release build and tests"
 configure_build_test release
