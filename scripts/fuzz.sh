@@ -8,8 +8,7 @@
 # The corpus each grows lives in build/fuzz/<name>/corpus. When one finds a failure it stops and
 # the script fails: copy the input it names into tests/fuzz/regressions/ (state; the state tests
 # replay every file there) or tests/fuzz/host-regressions/ (host; the host tests replay those and
-# the fuzzer starts from them), and fix the cause; tests/fuzz/host-findings/ keeps found host
-# sequences that still fail, with their steps written out. A host sequence replays with
+# the fuzzer starts from them), and fix the cause. A host sequence replays with
 # build/fuzz/tests/fuzz/dod_host_call_fuzzer <file>, which prints it as a list of steps when it
 # fails (DOD_HOST_FUZZ_DESCRIBE=1 prints it in any case).
 set -euo pipefail

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 // The fixes the found sequences need: patches/juce/README.md.
-#if DOD_JUCE_PATCH_VST3_HOST_PROGRAM_NOT_ECHOED && DOD_JUCE_PATCH_VST3_VALUES_CHANGED_ARE_CURRENT
+#if DOD_JUCE_PATCH_VST3_HOST_PROGRAM_NOT_ECHOED && DOD_JUCE_PATCH_VST3_CONTROLLER_SHOWS_PROCESSOR_VALUES
 TEST (HostCallSequences, EverySeedAndFoundSequenceHolds)
 {
     hostcalls::prepare();

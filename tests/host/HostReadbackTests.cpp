@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#if DOD_JUCE_PATCH_VST3_VALUES_CHANGED_ARE_CURRENT // the fix these need: patches/juce/README.md
+#if DOD_JUCE_PATCH_VST3_CONTROLLER_SHOWS_PROCESSOR_VALUES // the fix these need: patches/juce/README.md
 
 namespace
 {
