@@ -70,7 +70,7 @@ std::optional<int> takeProgram (juce::ValueTree& state, int numPrograms)
 // is saved back as text; one that is not UTF-8 is saved back altered and reads as another number
 // on the next load. A value that reads as no number at all (NaN) would pass a parameter's clamping
 // and reach the engine, so its node is restored as if it had no value: the parameter's default.
-void normaliseValues (juce::ValueTree& state)
+void normaliseValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree)
 {
     for (auto child : state)
     {
@@ -78,10 +78,27 @@ void normaliseValues (juce::ValueTree& state)
         if (value == nullptr)
             continue;
 
-        const auto number = static_cast<double> (*value);
+        auto number = static_cast<double> (*value);
         if (std::isnan (number))
+        {
             child.removeProperty (valueProperty(), nullptr);
-        else if (! value->isDouble())
+            continue;
+        }
+
+        // Clamped and snapped to the parameter's range here, not only as the parameter takes it:
+        // when the parameter already held the value it comes to, the framework keeps the value as
+        // it came in the tree, and saves it so. Values within rounding of the one they snap to are
+        // left alone: the framework's own saved values lie a few float steps off their grid, and
+        // must restore to the same bytes.
+        if (auto* parameter = tree.getParameter (child[idProperty()].toString()))
+        {
+            const auto& range = parameter->getNormalisableRange();
+            const auto held = static_cast<double> (range.snapToLegalValue (static_cast<float> (juce::jlimit<double> (range.start, range.end, number))));
+            if (std::abs (held - number) > 1.0e-6 * (range.end - range.start))
+                number = held;
+        }
+
+        if (! value->isDouble() || ! juce::exactlyEqual (number, static_cast<double> (*value)))
             child.setProperty (valueProperty(), number, nullptr);
     }
 }
@@ -292,7 +309,7 @@ void ChorusProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     const auto program = takeProgram (state, getNumPrograms());
-    normaliseValues (state);
+    normaliseValues (state, parameters);
     addNodesForUnnamedParameters (state, parameters);
     parameters.replaceState (state);
 

@@ -324,23 +324,38 @@ TEST (StateRestoring, ValuesAreClampedAndSnappedAndNonNumbersFallBackToDefault)
         { Params::ID::feedback, std::numeric_limits<double>::quiet_NaN(), 10.0f },
         { Params::ID::mix, "nan", 45.0f },
         { Params::ID::bypass, 0.7, 1.0f },
+        { Params::ID::rate, 0.0, 0.05f },
     };
+    // Also from an instance that already holds the value the restore comes to: the parameter does
+    // not move then, and the state it saves must still hold its value, not the one restored.
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.id) + " = " + c.stored.toString());
-        ChorusProcessor p;
-        setAll (p, { 1.0f, 1.0f, 1.0f, 1.0f, 0.0f });
+        for (const bool alreadyThere : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.id) + " = " + c.stored.toString() + (alreadyThere ? ", already there" : ""));
+            ChorusProcessor p;
+            setAll (p, { 1.0f, 1.0f, 1.0f, 1.0f, 0.0f });
+            if (alreadyThere)
+            {
+                juce::ValueTree there ("PARAMETERS");
+                auto thereNode = paramNode (c.id, std::nullopt);
+                thereNode.setProperty ("value", c.expected, nullptr);
+                there.appendChild (thereNode, nullptr);
+                restore (p, blockOf (there));
+            }
 
-        juce::ValueTree root ("PARAMETERS");
-        auto node = paramNode (c.id, std::nullopt);
-        node.setProperty ("value", c.stored, nullptr);
-        root.appendChild (node, nullptr);
-        restore (p, blockOf (root));
+            juce::ValueTree root ("PARAMETERS");
+            auto node = paramNode (c.id, std::nullopt);
+            node.setProperty ("value", c.stored, nullptr);
+            root.appendChild (node, nullptr);
+            restore (p, blockOf (root));
 
-        EXPECT_NEAR (getPlain (p, c.id), c.expected, 1e-5f);
-        EXPECT_TRUE (stateChecks::parametersInRange (p));
-        EXPECT_TRUE (stateChecks::savesReadableState (p));
-    }
+            EXPECT_NEAR (getPlain (p, c.id), c.expected, 1e-5f);
+            const auto& parameter = *p.parameters.getParameter (c.id);
+            const auto saved = savedTree (p).getChildWithProperty ("id", c.id).getProperty ("value", parameter.convertFrom0to1 (parameter.getDefaultValue()));
+            EXPECT_NEAR (static_cast<double> (saved), getPlain (p, c.id), 1e-5);
+            EXPECT_TRUE (stateChecks::parametersInRange (p));
+            EXPECT_TRUE (stateChecks::savesReadableState (p));
+        }
 }
 
 //==============================================================================
