@@ -17,6 +17,7 @@ namespace hostcalls
 {
 namespace
 {
+using host::AnsweringHost;
 using namespace Steinberg;
 
 constexpr int numParameters = 5;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AnsweringHost.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,15 +12,8 @@
 // order: shared by the host-call fuzzer and the test that replays the sequences it found.
 namespace hostcalls
 {
-// How the host answers the plug-in, chosen once per sequence: each way is one a real host takes.
-struct HostStyle
-{
-    bool offersRunLoop = false; // its thread is then the plug-in's message thread (Ardour 8)
-    bool queuesEdits = false;   // a reported edit goes to the processor with a later block (Ardour)
-    bool readsBack = false;     // told that values changed, it sends those that differ (Ardour)
-    bool echoesOutput = false;  // changes a block reports go back with the next block
-    bool arrivalOrder = false;  // delivers in the order heard; else its own values, then edits
-};
+// How the host answers the plug-in (host::HostStyle) is chosen once per sequence.
+using HostStyle = host::HostStyle;
 
 enum class Op : std::uint8_t
 {

@@ -12,8 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -151,103 +149,5 @@ public:
 
 private:
     RunLoop* loop;
-};
-
-// The host's side of the edit controller, doing what Ardour does. An edit the plug-in reports
-// (performEdit) is taken as the user's: queued, and sent to the processor with the next block,
-// after everything else the host sends then. Told that values changed, the host reads every
-// value back from the controller and sends those that differ from what it holds.
-class QueueingHost final : public Steinberg::Vst::IComponentHandler
-{
-public:
-    explicit QueueingHost (Steinberg::Vst::IEditController& controllerIn) : controller (controllerIn)
-    {
-        for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
-        {
-            Steinberg::Vst::ParameterInfo info {};
-            controller.getParameterInfo (i, info);
-            values[info.id] = controller.getParamNormalized (info.id);
-        }
-    }
-
-    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
-    {
-        if ((flags & Steinberg::Vst::kParamValuesChanged) == 0)
-            return Steinberg::kResultOk;
-        const std::scoped_lock lock (mutex);
-        for (auto& [id, value] : values)
-            if (const auto current = controller.getParamNormalized (id); current != value)
-            {
-                value = current;
-                toSend.emplace_back (id, current);
-            }
-        return Steinberg::kResultOk;
-    }
-
-    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
-    {
-        const std::scoped_lock lock (mutex);
-        values[id] = value;
-        edits.emplace_back (id, value);
-        return Steinberg::kResultOk;
-    }
-
-    Steinberg::Vst::ParamValue held (Steinberg::Vst::ParamID id)
-    {
-        const std::scoped_lock lock (mutex);
-        return values[id];
-    }
-
-    // The changes the plug-in reported from a block: the host shows each one's last value.
-    void heard (const ParameterChanges& fromPlugin)
-    {
-        const std::scoped_lock lock (mutex);
-        for (const auto& queue : fromPlugin.queues)
-            if (! queue->points.empty())
-                values[queue->id] = queue->points.back().second;
-    }
-
-    // A value the host sets itself, such as one it restores from its project.
-    void send (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value)
-    {
-        const std::scoped_lock lock (mutex);
-        values[id] = value;
-        toSend.emplace_back (id, value);
-    }
-
-    // What goes to the processor with the next block: the host's own values, then the queued
-    // edits. For a parameter with several points the processor takes the last.
-    std::unique_ptr<ParameterChanges> takeChanges()
-    {
-        const std::scoped_lock lock (mutex);
-        auto changes = std::make_unique<ParameterChanges>();
-        for (const auto& list : { &toSend, &edits })
-            for (const auto& [id, value] : *list)
-            {
-                Steinberg::int32 index = 0;
-                changes->addParameterData (id, index)->addPoint (0, value, index);
-            }
-        toSend.clear();
-        edits.clear();
-        return changes;
-    }
-
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
-    {
-        using namespace Steinberg;
-        const auto ours = FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid);
-        *object = ours ? this : nullptr;
-        return ours ? kResultOk : kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
-private:
-    Steinberg::Vst::IEditController& controller;
-    std::mutex mutex;
-    std::map<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue> values;
-    std::vector<std::pair<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue>> toSend, edits;
 };
 }

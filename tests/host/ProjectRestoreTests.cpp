@@ -2,6 +2,7 @@
 // instance, with the host re-selecting the program it saved and restoring the parameter values
 // it saved, in the orders real hosts use, and with the host's thread as the plug-in's message
 // thread or not. Whatever the order, the plug-in sounds as it was saved.
+#include "AnsweringHost.h"
 #include "HostContext.h"
 #include "HostFixture.h"
 #include "RawPlugin.h"
@@ -58,14 +59,17 @@ Project save (RawPlugin& plugin)
     return project;
 }
 
-// The reopened instance inside a host that does what Ardour does with the plug-in's edits and
-// notices (host::QueueingHost). A host that offers a run loop in its context calls in on the
+// The reopened instance inside a host that answers the plug-in as Ardour does: it queues the
+// edits the plug-in reports for the next block, after its own values; told that values changed,
+// it reads them back and sends those that differ; it hands the changes a block reports back with
+// the next block. A host that offers a run loop in its context calls in on the
 // plug-in's message thread, as Ardour 8 does; one that offers none calls in from a thread of its
 // own while the plug-in runs its own message thread, as Ardour 7 does.
 struct Reopened
 {
     explicit Reopened (bool offersRunLoop)
-        : context (offersRunLoop ? &loop : nullptr), plugin (&context), host (*plugin.controller)
+        : context (offersRunLoop ? &loop : nullptr), plugin (&context),
+          host ({ .offersRunLoop = offersRunLoop, .queuesEdits = true, .readsBack = true, .echoesOutput = true }, *plugin.controller)
     {
         plugin.controller->setComponentHandler (&host);
     }
@@ -74,7 +78,7 @@ struct Reopened
     host::RunLoop loop;
     host::HostContext context;
     RawPlugin plugin;
-    host::QueueingHost host;
+    host::AnsweringHost host;
 };
 
 using Step = std::function<void (Reopened&, const Project&)>;
@@ -86,31 +90,22 @@ const Step restoreValues = [] (Reopened& r, const Project& saved) {
     for (const auto& [id, value] : saved.values)
     {
         r.plugin.controller->setParamNormalized (id, value);
-        r.host.send (id, value);
+        r.host.own (id, value, true);
     }
 };
 
 // Playback as Ardour runs it: what the host holds for the processor goes with the first block,
-// and every change the plug-in reports from a block is taken into the host's own controls and
-// handed back to the plug-in with the next block.
+// and what each block reports goes back with the next.
 const Step play = [] (Reopened& r, const Project&) {
     r.loop.serveOnce();
     r.plugin.startProcessing (48000.0, 512);
-    std::unique_ptr<host::ParameterChanges> fromPlugin;
     for (int block = 0; block < 4; ++block)
     {
-        auto fromHost = r.host.takeChanges();
-        if (fromPlugin != nullptr)
-            for (const auto& queue : fromPlugin->queues)
-                for (const auto& [offset, value] : queue->points)
-                {
-                    Steinberg::int32 index = 0;
-                    fromHost->addParameterData (queue->id, index)->addPoint (offset, value, index);
-                }
+        auto fromHost = r.host.take();
         std::vector<std::vector<float>> in (2, std::vector<float> (512, 0.0f)), out = in;
-        fromPlugin = std::make_unique<host::ParameterChanges>();
-        ASSERT_EQ (r.plugin.process (in, out, fromHost.get(), fromPlugin.get()), kResultOk);
-        r.host.heard (*fromPlugin);
+        host::ParameterChanges fromPlugin;
+        ASSERT_EQ (r.plugin.process (in, out, fromHost.get(), &fromPlugin), kResultOk);
+        r.host.heard (fromPlugin);
         r.loop.serveOnce();
     }
     r.plugin.stopProcessing();
@@ -194,12 +189,12 @@ TEST (ProjectRestore, ProgramChosenInTheHostIsSavedAndShownAfterReopening)
         after.plugin.selectProgram (4);
         const auto mix = after.plugin.idOf ("Mix");
         const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-        while (std::abs (after.host.held (mix) - 0.45) > 1e-6 && juce::Time::getMillisecondCounter() < deadline)
+        while (std::abs (after.host.shown (mix) - 0.45) > 1e-6 && juce::Time::getMillisecondCounter() < deadline)
             after.loop.serveFor (std::chrono::milliseconds (5));
         play (after, saved);
         EXPECT_NEAR (after.plugin.plainValue ("rate"), 1.4, 1e-6);
         EXPECT_NEAR (after.plugin.plainValue ("mix"), 45.0, 1e-4);
-        EXPECT_NEAR (after.host.held (mix), 0.45, 1e-6) << "the host shows another mix";
+        EXPECT_NEAR (after.host.shown (mix), 0.45, 1e-6) << "the host shows another mix";
     }
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "HostCalls.h"
 #include "ParameterChanges.h"
 
 #include <juce_core/juce_core.h>
@@ -12,14 +11,24 @@
 #include <mutex>
 #include <vector>
 
-namespace hostcalls
+namespace host
 {
+// How a host answers the plug-in: each way is one a real host takes.
+struct HostStyle
+{
+    bool offersRunLoop = false; // its thread is then the plug-in's message thread (Ardour 8)
+    bool queuesEdits = false;   // a reported edit goes to the processor with a later block (Ardour)
+    bool readsBack = false;     // told that values changed, it sends those that differ (Ardour)
+    bool echoesOutput = false;  // changes a block reports go back with the next block (Ardour)
+    bool arrivalOrder = false;  // delivers in the order heard; else its own values, then edits
+};
+
 // The host's side of the edit controller, answering in the way its style says. Everything it
 // holds for the processor goes with the next block: its own values, the values it read back, the
 // edits the plug-in reported and the changes a block reported, in the style's order; for a
 // parameter with several points the processor takes the last. The plug-in may call in from its
 // own message thread while the host's thread runs, hence the lock.
-class AnsweringHost final : public host::StackObject<Steinberg::Vst::IComponentHandler>
+class AnsweringHost final : public StackObject<Steinberg::Vst::IComponentHandler>
 {
 public:
     AnsweringHost (const HostStyle& styleIn, Steinberg::Vst::IEditController& controllerIn)
@@ -77,7 +86,7 @@ public:
 
     // The changes a block reported: the host shows them on the controller (as a host must) and,
     // in one style, hands them back with the next block.
-    void heard (host::ParameterChanges& fromPlugin)
+    void heard (ParameterChanges& fromPlugin)
     {
         std::vector<std::pair<Steinberg::Vst::ParamID, double>> shown;
         {
@@ -96,18 +105,25 @@ public:
             controller.setParamNormalized (id, value);
     }
 
+    // The value the host holds for a parameter: what it shows the user.
+    double shown (Steinberg::Vst::ParamID id)
+    {
+        const std::scoped_lock lock (mutex);
+        return held[id];
+    }
+
     bool hasPending()
     {
         const std::scoped_lock lock (mutex);
         return ! pending.empty();
     }
 
-    std::unique_ptr<host::ParameterChanges> take()
+    std::unique_ptr<ParameterChanges> take()
     {
         const std::scoped_lock lock (mutex);
         if (! style.arrivalOrder)
             std::stable_sort (pending.begin(), pending.end(), [] (const Pending& a, const Pending& b) { return rank (a.from) < rank (b.from); });
-        auto changes = std::make_unique<host::ParameterChanges>();
+        auto changes = std::make_unique<ParameterChanges>();
         for (const auto& p : pending)
         {
             Steinberg::int32 index = 0;
