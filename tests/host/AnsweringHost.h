@@ -76,12 +76,14 @@ public:
             pending.push_back ({ id, value, From::host });
     }
 
-    // A restore replaces what the host had set itself and not yet sent; what the plug-in told it
-    // stays queued, as in the hosts that queue it.
+    // A restore replaces what the host had set itself and not yet sent, values it read back
+    // included (they are its own once read: dropping a newer one of its own while keeping an older
+    // one read back would deliver a value the host no longer holds); what the plug-in told it stays
+    // queued, as in the hosts that queue it.
     void forgetOwn()
     {
         const std::scoped_lock lock (mutex);
-        std::erase_if (pending, [] (const Pending& p) { return p.from == From::host; });
+        std::erase_if (pending, [] (const Pending& p) { return p.from == From::host || p.from == From::readBack; });
     }
 
     // The changes a block reported: the host shows them on the controller (as a host must) and,
