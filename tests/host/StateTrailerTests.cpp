@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #if DOD_JUCE_PATCH_VST3_STATE_TRAILER_BOUNDS // the fix these need: patches/juce/README.md
 
@@ -57,10 +58,13 @@ TEST (HostStateTrailer, CraftedTrailersNeitherCrashNorLoseThePluginsBlock)
     ASSERT_GT (saved.size(), pluginBlockSize + 2 * sizeFieldSize + identifierSize);
     const auto total = saved.size();
 
-    // A private tree that claims 2^31 - 1 properties, then one that claims as many children.
+    // A private tree that claims 2^31 - 1 properties, then one that claims as many children. The
+    // bytes are spelled as a string: char is signed on x86-64 and unsigned on arm64.
+    const auto bytesOf = [] (std::string_view text) { return std::vector<char> (text.begin(), text.end()); };
+    using namespace std::string_view_literals;
     const std::vector<char> hugeCounts[] = {
-        { 'J', 'U', 'C', 'E', 'P', 'r', 'i', 'v', 'a', 't', 'e', 'D', 'a', 't', 'a', 0, 4, -1, -1, -1, 0x7F },
-        { 'J', 'U', 'C', 'E', 'P', 'r', 'i', 'v', 'a', 't', 'e', 'D', 'a', 't', 'a', 0, 0, 4, -1, -1, -1, 0x7F },
+        bytesOf ("JUCEPrivateData\0\x04\xFF\xFF\xFF\x7F"sv),
+        bytesOf ("JUCEPrivateData\0\0\x04\xFF\xFF\xFF\x7F"sv),
     };
 
     const struct Case
