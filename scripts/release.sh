@@ -170,19 +170,33 @@ stage_build() {
   mv "$WORK/src.new" "$WORK/src"
   # The same paths in every build (/build/src, /juce), so that no build's folder ends up in the
   # binaries differently. The root's own compiler cache lives beside the builds.
+  # Each build's compiler output goes to logs/PRESET.log too, for the warning check below.
+  rm -rf "$WORK/logs"
+  mkdir -p "$WORK/logs"
   in_root bash -c '
-    set -e
+    set -eo pipefail
     export CCACHE_DIR=/build/ccache CCACHE_BASEDIR=/build/src CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=4G
     export CMAKE_BUILD_PARALLEL_LEVEL='"$JOBS"' JUCE_DIR=/juce
     cd /build/src
     for preset in '"${presets[*]}"'; do
       echo "--- $preset" >&2
       cmake --preset "$preset" -DDOD_BUILD_TESTS=ON > /dev/null
-      cmake --build --preset "$preset"
-      cmake --build "build/$preset" --target dod_host_tests
+      { cmake --build --preset "$preset" && cmake --build "build/$preset" --target dod_host_tests; } 2>&1 \
+        | tee "/build/logs/$preset.log"
       (cd "build/$preset" && cpack -G DEB > /dev/null)
     done
   ' >&2
+  # Our own files compile without a warning on either processor (ccache replays a cached
+  # compile's warnings; a file not compiled again was checked when it was). The framework's own
+  # warnings, under /juce, are not ours to fix.
+  local preset warned=0
+  for preset in "${presets[@]}"; do
+    if grep 'warning:' "$WORK/logs/$preset.log" | grep -v '^/juce/'; then
+      log "$preset: the build has warnings in our own files (above)"
+      warned=1
+    fi
+  done
+  [ "$warned" -eq 0 ] || fail "compiler warnings"
 }
 
 # --- assemble -----------------------------------------------------------------------------------
@@ -246,6 +260,20 @@ check_symbol_versions() {
   return "$ok"
 }
 
+# Runs the host-level tests in the root against BUNDLE and prints their tally. A run that ran no
+# test at all fails too (an unknown --gtest_ flag makes a test program print its help and exit 0).
+host_tests() { # NAME BUNDLE COMMAND...
+  local name="$1" bundle="$2" out="$WORK/check/host-tests-$1.log" status=0
+  shift 2
+  JUCE_DIR="" in_root env DOD_VST3_BUNDLE="$bundle" "$@" --gtest_brief=1 > "$out" 2>&1 || status=$?
+  grep -E '^\[ *(PASSED|FAILED|SKIPPED) *\]|tests? ran' "$out" || true
+  if [ "$status" -ne 0 ] || ! grep -Eq '^\[  PASSED  \] [1-9][0-9]* test' "$out"; then
+    tail -n 40 "$out"
+    echo "$name host tests FAILED in the Debian 11 root (exit $status)"
+    return 1
+  fi
+}
+
 host_test_filter='RawFactory.*:HostScan.*:HostedInstance.*:HostPrograms.*:HostState.*:HostChannels.*'
 
 stage_check() {
@@ -262,6 +290,17 @@ stage_check() {
     check_symbol_versions "$f" || { echo "  ^ newer than the baseline"; failed=1; }
   done
   [ "$failed" -eq 0 ] || fail "a binary needs a newer library than Debian 11's"
+
+  # The renders below agree across processors only because no multiply and add were fused.
+  log "check: no fused multiply-add in the arm64 module"
+  # Into a file first: grep -q stops at the first match, and under pipefail the disassembler's
+  # broken pipe would make a match look like none.
+  in_root aarch64-linux-gnu-objdump -d "/build/check/$name/DOD OVADOD.vst3/Contents/aarch64-linux/DOD OVADOD.so" \
+    > "$WORK/check/aarch64-module.dis"
+  if grep -Em5 $'\t''f(n?madd|n?msub|mla|mls)[[:space:]]' "$WORK/check/aarch64-module.dis"; then
+    echo "the arm64 module has fused multiply-add instructions (above)"
+    failed=1
+  fi
 
   log "check: the Debian packages"
   local arch deb
@@ -285,15 +324,14 @@ stage_check() {
 
   log "check: Debian 11, x86-64: host tests and renders through the release bundle"
   local bundle="/build/check/$name/DOD OVADOD.vst3"
-  JUCE_DIR="" in_root env DOD_VST3_BUNDLE="$bundle" /build/src/build/package/tests/dod_host_tests --gtest_brief=1 >&2 \
-    || { echo "x86-64 host tests FAILED in Debian 11"; failed=1; }
+  host_tests x86-64 "$bundle" /build/src/build/package/tests/dod_host_tests || failed=1
   JUCE_DIR="" in_root bash /build/src/scripts/render-table.sh render /build/check/renders/inputs \
     /build/check/renders/debian11-x86_64 "$bundle" "/build/check/$name/bin/x86_64/ovadod-render"
   bash scripts/render-table.sh compare "$renders/debian12-x86_64" "$renders/debian11-x86_64" || failed=1
 
   log "check: Debian 11, arm64 under qemu-aarch64: host tests and renders through the release bundle"
-  JUCE_DIR="" in_root env DOD_VST3_BUNDLE="$bundle" qemu-aarch64 /build/src/build/package-arm64/tests/dod_host_tests \
-    --gtest_brief=1 --gtest_filter="$host_test_filter" >&2 || { echo "arm64 host tests FAILED under qemu"; failed=1; }
+  host_tests arm64 "$bundle" qemu-aarch64 /build/src/build/package-arm64/tests/dod_host_tests \
+    --gtest_filter="$host_test_filter" || failed=1
   JUCE_DIR="" in_root bash /build/src/scripts/render-table.sh render /build/check/renders/inputs \
     /build/check/renders/debian11-aarch64 "$bundle" qemu-aarch64 "/build/check/$name/bin/aarch64/ovadod-render"
   bash scripts/render-table.sh compare "$renders/debian12-x86_64" "$renders/debian11-aarch64" || failed=1
