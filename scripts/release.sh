@@ -226,9 +226,10 @@ stage_assemble() {
     aarch64-linux-gnu-strip --strip-unneeded "DOD OVADOD.vst3/Contents/aarch64-linux/DOD OVADOD.so" bin/aarch64/ovadod-render'
   mkdir -p "$top/man"
   cp "$WORK/src/build/package/tools/render/ovadod-render.1.gz" "$top/man/"
-  cp README.md "$top/README.md"
-  cp LICENSE "$top/LICENSE"
-  sed "s/@VERSION@/$VERSION/g" packaging/INSTALL.in > "$top/INSTALL"
+  # The commit's own files, as for the binaries, not the work tree's.
+  cp "$WORK/src/README.md" "$top/README.md"
+  cp "$WORK/src/LICENSE" "$top/LICENSE"
+  sed "s/@VERSION@/$VERSION/g" "$WORK/src/packaging/INSTALL.in" > "$top/INSTALL"
 
   # Same bytes from the same commit: names sorted, owners and times fixed, gzip without a name or time.
   find "$top" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
