@@ -13,8 +13,8 @@
 #   root      makes the Debian 11 root with debootstrap (from deb.debian.org) and installs the
 #             build's packages in it, amd64 and :arm64, with Debian 11's aarch64 cross compiler;
 #             kept in the cache folder (~/.cache/dod-ovadod/debian11-root) and reused
-#   cmake     puts Debian 12's CMake into the root, once (Debian 11's CMake 3.18 is older than
-#             JUCE 8 and the presets need)
+#   cmake     puts Debian 12's CMake and qemu-aarch64 into the root, once (Debian 11's CMake 3.18
+#             is older than JUCE 8 and the presets need; its qemu 5.2 hangs the arm64 build)
 #   build     the HEAD commit's files (not the work tree's changes), built for x86-64 and, cross,
 #             for arm64 in the root: the link-time optimised bundle and renderer, and the host tests
 #   assemble  the two-architecture bundle, the archive and the two Debian packages
@@ -22,7 +22,7 @@
 #             Debian 11 root, identical to the Debian 12 build (build/release, built if missing);
 #             the arm64 build under qemu-aarch64: host tests and the render table, identical
 #
-# Needs root (debootstrap, chroot, mounts) and Debian 12's debootstrap, qemu-user and lintian.
+# Needs root (debootstrap, chroot, mounts) and Debian 12's debootstrap, qemu-user-static and lintian.
 # Time stamps inside the artifacts are the commit's, for builds that give the same bytes.
 set -euo pipefail
 
@@ -55,7 +55,7 @@ in_root() {
     mount --rbind /dev "$root/dev"
     [ -z "$juce" ] || mount --bind -o ro "$juce" "$root/juce"
     mount --bind "$work" "$root/build"
-    exec chroot "$root" /usr/bin/env -i PATH=/opt/cmake/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    exec chroot "$root" /usr/bin/env -i PATH=/opt/cmake/bin:/opt/qemu/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       HOME=/root LC_ALL=C.UTF-8 TZ=UTC SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-}" "$@"
   ' in_root "$ROOT" "${JUCE_DIR:-}" "$WORK" "$@"
 }
@@ -68,7 +68,7 @@ root_libraries=(
 )
 root_packages=(
   build-essential ninja-build pkg-config ccache file dpkg-dev fakeroot
-  g++-aarch64-linux-gnu qemu-user fonts-dejavu-core
+  g++-aarch64-linux-gnu fonts-dejavu-core
   "${root_libraries[@]}" "${root_libraries[@]/%/:arm64}"
 )
 
@@ -134,6 +134,21 @@ stage_cmake() {
   echo "$version" > "$ROOT/opt/cmake/.dod-version"
 }
 
+# Debian 11's qemu-aarch64 (5.2) hangs running the arm64 build's VST3 manifest helper: the
+# program's main thread polls forever for a thread that waits on a lock (Debian 12's 7.2 runs it
+# in a quarter of a second). The root gets Debian 12's statically linked qemu-aarch64 instead, in
+# /opt/qemu/bin, ahead of the root's own programs on the PATH.
+stage_qemu() {
+  [ -x /usr/bin/qemu-aarch64-static ] \
+    || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends qemu-user-static >&2; }
+  if ! cmp -s /usr/bin/qemu-aarch64-static "$ROOT/opt/qemu/bin/qemu-aarch64"; then
+    mkdir -p "$ROOT/opt/qemu/bin"
+    cp /usr/bin/qemu-aarch64-static "$ROOT/opt/qemu/bin/qemu-aarch64.tmp"
+    mv "$ROOT/opt/qemu/bin/qemu-aarch64.tmp" "$ROOT/opt/qemu/bin/qemu-aarch64"
+  fi
+  JUCE_DIR="" in_root qemu-aarch64 --version | head -n1 >&2
+}
+
 # --- build --------------------------------------------------------------------------------------
 # Folders of a build inside the root (under /build) and on this machine (under $WORK).
 presets=(package package-arm64)
@@ -180,7 +195,13 @@ stage_build() {
     cd /build/src
     for preset in '"${presets[*]}"'; do
       echo "--- $preset" >&2
-      cmake --preset "$preset" -DDOD_BUILD_TESTS=ON > /dev/null
+      # The toolchain file keeps the emulator it first found: name the one in /opt/qemu outright.
+      emulator=()
+      case "$preset" in
+        *arm64) q="$(command -v qemu-aarch64)"
+                emulator=("-DDOD_QEMU_AARCH64=$q" "-DCMAKE_CROSSCOMPILING_EMULATOR=$q;-L;/usr/aarch64-linux-gnu") ;;
+      esac
+      cmake --preset "$preset" -DDOD_BUILD_TESTS=ON "${emulator[@]}" > /dev/null
       { cmake --build --preset "$preset" && cmake --build "build/$preset" --target dod_host_tests; } 2>&1 \
         | tee "/build/logs/$preset.log"
       (cd "build/$preset" && cpack -G DEB > /dev/null)
@@ -275,6 +296,8 @@ host_tests() { # NAME BUNDLE COMMAND...
   fi
 }
 
+# The arm64 programs run on the cross compiler's C and C++ libraries, as in the build.
+arm64_runner=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
 host_test_filter='RawFactory.*:HostScan.*:HostedInstance.*:HostPrograms.*:HostState.*:HostChannels.*'
 
 stage_check() {
@@ -331,10 +354,10 @@ stage_check() {
   bash scripts/render-table.sh compare "$renders/debian12-x86_64" "$renders/debian11-x86_64" || failed=1
 
   log "check: Debian 11, arm64 under qemu-aarch64: host tests and renders through the release bundle"
-  host_tests arm64 "$bundle" qemu-aarch64 /build/src/build/package-arm64/tests/dod_host_tests \
+  host_tests arm64 "$bundle" "${arm64_runner[@]}" /build/src/build/package-arm64/tests/dod_host_tests \
     --gtest_filter="$host_test_filter" || failed=1
   JUCE_DIR="" in_root bash /build/src/scripts/render-table.sh render /build/check/renders/inputs \
-    /build/check/renders/debian11-aarch64 "$bundle" qemu-aarch64 "/build/check/$name/bin/aarch64/ovadod-render"
+    /build/check/renders/debian11-aarch64 "$bundle" "${arm64_runner[@]}" "/build/check/$name/bin/aarch64/ovadod-render"
   bash scripts/render-table.sh compare "$renders/debian12-x86_64" "$renders/debian11-aarch64" || failed=1
 
   rm -rf "$renders/inputs"
@@ -345,7 +368,7 @@ stage_check() {
 run_stage() {
   case "$1" in
     root) stage_root ;;
-    cmake) stage_cmake ;;
+    cmake) stage_cmake && stage_qemu ;;
     build) stage_build ;;
     assemble) stage_assemble ;;
     check) stage_check ;;
