@@ -69,6 +69,8 @@ root_libraries=(
 root_packages=(
   build-essential ninja-build pkg-config ccache file dpkg-dev fakeroot
   g++-aarch64-linux-gnu fonts-dejavu-core
+  # dpkg-shlibdeps reads the arm64 package's Depends from the :arm64 C++ library's own files
+  libstdc++6:arm64
   "${root_libraries[@]}" "${root_libraries[@]/%/:arm64}"
 )
 
