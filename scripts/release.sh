@@ -18,9 +18,11 @@
 #   build     the HEAD commit's files (not the work tree's changes), built for x86-64 and, cross,
 #             for arm64 in the root: the link-time optimised bundle and renderer, and the host tests
 #   assemble  the two-architecture bundle, the archive and the two Debian packages
-#   check     symbol versions; lintian; the x86-64 build loaded, tested and rendering in the
-#             Debian 11 root, identical to the Debian 12 build (build/release, built if missing);
-#             the arm64 build under qemu-aarch64: host tests and the render table, identical
+#   check     symbol versions; no fused multiply-add on arm64; lintian; the archive's x86-64
+#             renderer and bundle rendering on this Debian 12; the x86-64 build loaded, tested
+#             and rendering in the Debian 11 root; the arm64 build under qemu-aarch64: host tests
+#             and the render table; every render identical to the Debian 12 build's
+#             (build/release, built if missing)
 #
 # Needs root (debootstrap, chroot, mounts) and Debian 12's debootstrap, qemu-user-static and lintian.
 # Time stamps inside the artifacts are the commit's, for builds that give the same bytes.
@@ -347,6 +349,13 @@ stage_check() {
   bash scripts/render-table.sh inputs "$renders/inputs"
   bash scripts/render-table.sh render "$renders/inputs" "$renders/debian12-x86_64" \
     "build/release/DodOvadod_artefacts/Release/VST3/DOD OVADOD.vst3" build/release/tools/render/ovadod-render
+
+  # A newer distribution than the build's: the archive's own renderer and bundle, run here.
+  log "check: Debian 12, x86-64: the archive's renderer and bundle, renders"
+  bash scripts/render-table.sh render "$renders/inputs" "$renders/debian12-x86_64-archive" \
+    "$top/DOD OVADOD.vst3" "$top/bin/x86_64/ovadod-render" \
+    || { echo "the archive's renderer or bundle fails on Debian 12"; failed=1; }
+  bash scripts/render-table.sh compare "$renders/debian12-x86_64" "$renders/debian12-x86_64-archive" || failed=1
 
   log "check: Debian 11, x86-64: host tests and renders through the release bundle"
   local bundle="/build/check/$name/DOD OVADOD.vst3"
