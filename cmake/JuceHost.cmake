@@ -26,6 +26,12 @@ target_include_directories(dod_juce_host
     INTERFACE
         $<TARGET_PROPERTY:dod_juce_host,INCLUDE_DIRECTORIES>)
 
+# The codecs' libraries change their names between releases of a distribution (Debian 11 has
+# libFLAC.so.8, Debian 12 libFLAC.so.12), so a renderer linked to one distribution's does not
+# start on the next. The release builds link the codecs' static libraries into the renderer and
+# the host tests instead; the image libraries, as the plug-in itself uses them, stay shared.
+option(DOD_STATIC_CODECS "Link the system's FLAC, Ogg and Vorbis statically (the release builds)" OFF)
+
 # Codecs and image libraries. An upstream JUCE tree compiles its own bundled copies of FLAC, Ogg
 # Vorbis, libpng and libjpeg. Debian's JUCE has those copies removed and its juce_core.h turns
 # them off, so its code calls the system's libraries; its CMake links libpng and libjpeg into the
@@ -48,8 +54,22 @@ if(NOT _dod_missing_copies)
 elseif(_dod_missing_copies STREQUAL _dod_bundled_copies)
     message(STATUS "JUCE without bundled codecs and image libraries (Debian's): the system's are used")
     find_package(PkgConfig REQUIRED)
-    pkg_check_modules(DOD_SYSTEM_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg libpng libjpeg)
-    target_link_libraries(dod_juce_host PUBLIC PkgConfig::DOD_SYSTEM_CODECS)
+    pkg_check_modules(DOD_SYSTEM_IMAGES REQUIRED IMPORTED_TARGET libpng libjpeg)
+    if(DOD_STATIC_CODECS)
+        # In static order: each library before the ones it uses.
+        set(_dod_codec_archives "")
+        foreach(_dod_lib IN ITEMS vorbisenc vorbisfile vorbis FLAC ogg)
+            find_library(DOD_STATIC_${_dod_lib} NAMES lib${_dod_lib}.a)
+            if(NOT DOD_STATIC_${_dod_lib})
+                message(FATAL_ERROR "DOD_STATIC_CODECS: no lib${_dod_lib}.a (its -dev package has it)")
+            endif()
+            list(APPEND _dod_codec_archives "${DOD_STATIC_${_dod_lib}}")
+        endforeach()
+        target_link_libraries(dod_juce_host PUBLIC ${_dod_codec_archives} m PkgConfig::DOD_SYSTEM_IMAGES)
+    else()
+        pkg_check_modules(DOD_SYSTEM_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+        target_link_libraries(dod_juce_host PUBLIC PkgConfig::DOD_SYSTEM_CODECS PkgConfig::DOD_SYSTEM_IMAGES)
+    endif()
 else()
     list(JOIN _dod_missing_copies "\n  " _dod_missing_list)
     message(FATAL_ERROR "The JUCE tree at '${JUCE_DIR}' has some of its bundled codecs and image "

@@ -29,8 +29,11 @@ file "$arm_bundle/Contents/aarch64-linux/DOD OVADOD.so" | grep -q 'ARM aarch64' 
 cmp "$arm_bundle/Contents/Resources/moduleinfo.json" "$x86_bundle/Contents/Resources/moduleinfo.json" \
   || { echo "arm64: the bundle's moduleinfo.json differs from x86-64's" >&2; exit 1; }
 # No fused multiply-add anywhere in the module: the output is defined without contraction.
-if aarch64-linux-gnu-objdump -d "$arm_bundle/Contents/aarch64-linux/DOD OVADOD.so" | grep -Eq $'\t''f(n?madd|n?msub|mla|mls)[[:space:]]'; then
-  echo "arm64: the module has fused multiply-add instructions" >&2
+# Into a file first: grep -q stops at the first match, and under pipefail the disassembler's
+# broken pipe would make a match look like none.
+aarch64-linux-gnu-objdump -d "$arm_bundle/Contents/aarch64-linux/DOD OVADOD.so" > build/arm64-module.dis
+if grep -Em5 $'\t''f(n?madd|n?msub|mla|mls)[[:space:]]' build/arm64-module.dis; then
+  echo "arm64: the module has fused multiply-add instructions (above)" >&2
   exit 1
 fi
 

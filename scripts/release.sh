@@ -13,16 +13,18 @@
 #   root      makes the Debian 11 root with debootstrap (from deb.debian.org) and installs the
 #             build's packages in it, amd64 and :arm64, with Debian 11's aarch64 cross compiler;
 #             kept in the cache folder (~/.cache/dod-ovadod/debian11-root) and reused
-#   cmake     puts Debian 12's CMake into the root, once (Debian 11's CMake 3.18 is older than
-#             JUCE 8 and the presets need)
+#   cmake     puts Debian 12's CMake and qemu-aarch64 into the root, once (Debian 11's CMake 3.18
+#             is older than JUCE 8 and the presets need; its qemu 5.2 hangs the arm64 build)
 #   build     the HEAD commit's files (not the work tree's changes), built for x86-64 and, cross,
 #             for arm64 in the root: the link-time optimised bundle and renderer, and the host tests
 #   assemble  the two-architecture bundle, the archive and the two Debian packages
-#   check     symbol versions; lintian; the x86-64 build loaded, tested and rendering in the
-#             Debian 11 root, identical to the Debian 12 build (build/release, built if missing);
-#             the arm64 build under qemu-aarch64: host tests and the render table, identical
+#   check     symbol versions; no fused multiply-add on arm64; lintian; the archive's x86-64
+#             renderer and bundle rendering on this Debian 12; the x86-64 build loaded, tested
+#             and rendering in the Debian 11 root; the arm64 build under qemu-aarch64: host tests
+#             and the render table; every render identical to the Debian 12 build's
+#             (build/release, built if missing)
 #
-# Needs root (debootstrap, chroot, mounts) and Debian 12's debootstrap, qemu-user and lintian.
+# Needs root (debootstrap, chroot, mounts) and Debian 12's debootstrap, qemu-user-static and lintian.
 # Time stamps inside the artifacts are the commit's, for builds that give the same bytes.
 set -euo pipefail
 
@@ -55,7 +57,7 @@ in_root() {
     mount --rbind /dev "$root/dev"
     [ -z "$juce" ] || mount --bind -o ro "$juce" "$root/juce"
     mount --bind "$work" "$root/build"
-    exec chroot "$root" /usr/bin/env -i PATH=/opt/cmake/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    exec chroot "$root" /usr/bin/env -i PATH=/opt/cmake/bin:/opt/qemu/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       HOME=/root LC_ALL=C.UTF-8 TZ=UTC SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-}" "$@"
   ' in_root "$ROOT" "${JUCE_DIR:-}" "$WORK" "$@"
 }
@@ -68,7 +70,9 @@ root_libraries=(
 )
 root_packages=(
   build-essential ninja-build pkg-config ccache file dpkg-dev fakeroot
-  g++-aarch64-linux-gnu qemu-user fonts-dejavu-core
+  g++-aarch64-linux-gnu fonts-dejavu-core
+  # dpkg-shlibdeps reads the arm64 package's Depends from the :arm64 C++ library's own files
+  libstdc++6:arm64
   "${root_libraries[@]}" "${root_libraries[@]/%/:arm64}"
 )
 
@@ -134,6 +138,21 @@ stage_cmake() {
   echo "$version" > "$ROOT/opt/cmake/.dod-version"
 }
 
+# Debian 11's qemu-aarch64 (5.2) hangs running the arm64 build's VST3 manifest helper: the
+# program's main thread polls forever for a thread that waits on a lock (Debian 12's 7.2 runs it
+# in a quarter of a second). The root gets Debian 12's statically linked qemu-aarch64 instead, in
+# /opt/qemu/bin, ahead of the root's own programs on the PATH.
+stage_qemu() {
+  [ -x /usr/bin/qemu-aarch64-static ] \
+    || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends qemu-user-static >&2; }
+  if ! cmp -s /usr/bin/qemu-aarch64-static "$ROOT/opt/qemu/bin/qemu-aarch64"; then
+    mkdir -p "$ROOT/opt/qemu/bin"
+    cp /usr/bin/qemu-aarch64-static "$ROOT/opt/qemu/bin/qemu-aarch64.tmp"
+    mv "$ROOT/opt/qemu/bin/qemu-aarch64.tmp" "$ROOT/opt/qemu/bin/qemu-aarch64"
+  fi
+  JUCE_DIR="" in_root qemu-aarch64 --version | head -n1 >&2
+}
+
 # --- build --------------------------------------------------------------------------------------
 # Folders of a build inside the root (under /build) and on this machine (under $WORK).
 presets=(package package-arm64)
@@ -170,19 +189,39 @@ stage_build() {
   mv "$WORK/src.new" "$WORK/src"
   # The same paths in every build (/build/src, /juce), so that no build's folder ends up in the
   # binaries differently. The root's own compiler cache lives beside the builds.
+  # Each build's compiler output goes to logs/PRESET.log too, for the warning check below.
+  rm -rf "$WORK/logs"
+  mkdir -p "$WORK/logs"
   in_root bash -c '
-    set -e
+    set -eo pipefail
     export CCACHE_DIR=/build/ccache CCACHE_BASEDIR=/build/src CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=4G
     export CMAKE_BUILD_PARALLEL_LEVEL='"$JOBS"' JUCE_DIR=/juce
     cd /build/src
     for preset in '"${presets[*]}"'; do
       echo "--- $preset" >&2
-      cmake --preset "$preset" -DDOD_BUILD_TESTS=ON > /dev/null
-      cmake --build --preset "$preset"
-      cmake --build "build/$preset" --target dod_host_tests
+      # The toolchain file keeps the emulator it first found: name the one in /opt/qemu outright.
+      emulator=()
+      case "$preset" in
+        *arm64) q="$(command -v qemu-aarch64)"
+                emulator=("-DDOD_QEMU_AARCH64=$q" "-DCMAKE_CROSSCOMPILING_EMULATOR=$q;-L;/usr/aarch64-linux-gnu") ;;
+      esac
+      cmake --preset "$preset" -DDOD_BUILD_TESTS=ON "${emulator[@]}" > /dev/null
+      { cmake --build --preset "$preset" && cmake --build "build/$preset" --target dod_host_tests; } 2>&1 \
+        | tee "/build/logs/$preset.log"
       (cd "build/$preset" && cpack -G DEB > /dev/null)
     done
   ' >&2
+  # Our own files compile without a warning on either processor (ccache replays a cached
+  # compile's warnings; a file not compiled again was checked when it was). The framework's own
+  # warnings, under /juce, are not ours to fix.
+  local preset warned=0
+  for preset in "${presets[@]}"; do
+    if grep 'warning:' "$WORK/logs/$preset.log" | grep -v '^/juce/'; then
+      log "$preset: the build has warnings in our own files (above)"
+      warned=1
+    fi
+  done
+  [ "$warned" -eq 0 ] || fail "compiler warnings"
 }
 
 # --- assemble -----------------------------------------------------------------------------------
@@ -212,9 +251,10 @@ stage_assemble() {
     aarch64-linux-gnu-strip --strip-unneeded "DOD OVADOD.vst3/Contents/aarch64-linux/DOD OVADOD.so" bin/aarch64/ovadod-render'
   mkdir -p "$top/man"
   cp "$WORK/src/build/package/tools/render/ovadod-render.1.gz" "$top/man/"
-  cp README.md "$top/README.md"
-  cp LICENSE "$top/LICENSE"
-  sed "s/@VERSION@/$VERSION/g" packaging/INSTALL.in > "$top/INSTALL"
+  # The commit's own files, as for the binaries, not the work tree's.
+  cp "$WORK/src/README.md" "$top/README.md"
+  cp "$WORK/src/LICENSE" "$top/LICENSE"
+  sed "s/@VERSION@/$VERSION/g" "$WORK/src/packaging/INSTALL.in" > "$top/INSTALL"
 
   # Same bytes from the same commit: names sorted, owners and times fixed, gzip without a name or time.
   find "$top" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
@@ -246,6 +286,22 @@ check_symbol_versions() {
   return "$ok"
 }
 
+# Runs the host-level tests in the root against BUNDLE and prints their tally. A run that ran no
+# test at all fails too (an unknown --gtest_ flag makes a test program print its help and exit 0).
+host_tests() { # NAME BUNDLE COMMAND...
+  local name="$1" bundle="$2" out="$WORK/check/host-tests-$1.log" status=0
+  shift 2
+  JUCE_DIR="" in_root env DOD_VST3_BUNDLE="$bundle" "$@" --gtest_brief=1 > "$out" 2>&1 || status=$?
+  grep -E '^\[ *(PASSED|FAILED|SKIPPED) *\]|tests? ran' "$out" || true
+  if [ "$status" -ne 0 ] || ! grep -Eq '^\[  PASSED  \] [1-9][0-9]* test' "$out"; then
+    tail -n 40 "$out"
+    echo "$name host tests FAILED in the Debian 11 root (exit $status)"
+    return 1
+  fi
+}
+
+# The arm64 programs run on the cross compiler's C and C++ libraries, as in the build.
+arm64_runner=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
 host_test_filter='RawFactory.*:HostScan.*:HostedInstance.*:HostPrograms.*:HostState.*:HostChannels.*'
 
 stage_check() {
@@ -262,6 +318,17 @@ stage_check() {
     check_symbol_versions "$f" || { echo "  ^ newer than the baseline"; failed=1; }
   done
   [ "$failed" -eq 0 ] || fail "a binary needs a newer library than Debian 11's"
+
+  # The renders below agree across processors only because no multiply and add were fused.
+  log "check: no fused multiply-add in the arm64 module"
+  # Into a file first: grep -q stops at the first match, and under pipefail the disassembler's
+  # broken pipe would make a match look like none.
+  in_root aarch64-linux-gnu-objdump -d "/build/check/$name/DOD OVADOD.vst3/Contents/aarch64-linux/DOD OVADOD.so" \
+    > "$WORK/check/aarch64-module.dis"
+  if grep -Em5 $'\t''f(n?madd|n?msub|mla|mls)[[:space:]]' "$WORK/check/aarch64-module.dis"; then
+    echo "the arm64 module has fused multiply-add instructions (above)"
+    failed=1
+  fi
 
   log "check: the Debian packages"
   local arch deb
@@ -283,19 +350,25 @@ stage_check() {
   bash scripts/render-table.sh render "$renders/inputs" "$renders/debian12-x86_64" \
     "build/release/DodOvadod_artefacts/Release/VST3/DOD OVADOD.vst3" build/release/tools/render/ovadod-render
 
+  # A newer distribution than the build's: the archive's own renderer and bundle, run here.
+  log "check: Debian 12, x86-64: the archive's renderer and bundle, renders"
+  bash scripts/render-table.sh render "$renders/inputs" "$renders/debian12-x86_64-archive" \
+    "$top/DOD OVADOD.vst3" "$top/bin/x86_64/ovadod-render" \
+    || { echo "the archive's renderer or bundle fails on Debian 12"; failed=1; }
+  bash scripts/render-table.sh compare "$renders/debian12-x86_64" "$renders/debian12-x86_64-archive" || failed=1
+
   log "check: Debian 11, x86-64: host tests and renders through the release bundle"
   local bundle="/build/check/$name/DOD OVADOD.vst3"
-  JUCE_DIR="" in_root env DOD_VST3_BUNDLE="$bundle" /build/src/build/package/tests/dod_host_tests --gtest_brief=1 >&2 \
-    || { echo "x86-64 host tests FAILED in Debian 11"; failed=1; }
+  host_tests x86-64 "$bundle" /build/src/build/package/tests/dod_host_tests || failed=1
   JUCE_DIR="" in_root bash /build/src/scripts/render-table.sh render /build/check/renders/inputs \
     /build/check/renders/debian11-x86_64 "$bundle" "/build/check/$name/bin/x86_64/ovadod-render"
   bash scripts/render-table.sh compare "$renders/debian12-x86_64" "$renders/debian11-x86_64" || failed=1
 
   log "check: Debian 11, arm64 under qemu-aarch64: host tests and renders through the release bundle"
-  JUCE_DIR="" in_root env DOD_VST3_BUNDLE="$bundle" qemu-aarch64 /build/src/build/package-arm64/tests/dod_host_tests \
-    --gtest_brief=1 --gtest_filter="$host_test_filter" >&2 || { echo "arm64 host tests FAILED under qemu"; failed=1; }
+  host_tests arm64 "$bundle" "${arm64_runner[@]}" /build/src/build/package-arm64/tests/dod_host_tests \
+    --gtest_filter="$host_test_filter" || failed=1
   JUCE_DIR="" in_root bash /build/src/scripts/render-table.sh render /build/check/renders/inputs \
-    /build/check/renders/debian11-aarch64 "$bundle" qemu-aarch64 "/build/check/$name/bin/aarch64/ovadod-render"
+    /build/check/renders/debian11-aarch64 "$bundle" "${arm64_runner[@]}" "/build/check/$name/bin/aarch64/ovadod-render"
   bash scripts/render-table.sh compare "$renders/debian12-x86_64" "$renders/debian11-aarch64" || failed=1
 
   rm -rf "$renders/inputs"
@@ -306,7 +379,7 @@ stage_check() {
 run_stage() {
   case "$1" in
     root) stage_root ;;
-    cmake) stage_cmake ;;
+    cmake) stage_cmake && stage_qemu ;;
     build) stage_build ;;
     assemble) stage_assemble ;;
     check) stage_check ;;
