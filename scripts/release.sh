@@ -202,8 +202,7 @@ stage_build() {
       # The toolchain file keeps the emulator it first found: name the one in /opt/qemu outright.
       emulator=()
       case "$preset" in
-        *arm64) q="$(command -v qemu-aarch64)"
-                emulator=("-DDOD_QEMU_AARCH64=$q" "-DCMAKE_CROSSCOMPILING_EMULATOR=$q;-L;/usr/aarch64-linux-gnu") ;;
+        *arm64) emulator=("-DDOD_QEMU_AARCH64=$(command -v qemu-aarch64)") ;;
       esac
       cmake --preset "$preset" -DDOD_BUILD_TESTS=ON "${emulator[@]}" > /dev/null
       { cmake --build --preset "$preset" && cmake --build "build/$preset" --target dod_host_tests; } 2>&1 \
@@ -300,8 +299,8 @@ host_tests() { # NAME BUNDLE COMMAND...
   fi
 }
 
-# The arm64 programs run on the cross compiler's C and C++ libraries, as in the build.
-arm64_runner=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# The arm64 programs run on the :arm64 C and C++ libraries, as in the build (see the toolchain file).
+arm64_runner=(qemu-aarch64)
 host_test_filter='RawFactory.*:HostScan.*:HostedInstance.*:HostPrograms.*:HostState.*:HostChannels.*'
 
 stage_check() {

@@ -26,8 +26,10 @@ packages=(
 
 # With --arm64: also the cross build for 64-bit Arm (scripts/cross-arm64.sh): GCC's aarch64
 # cross compiler, qemu to run what it builds, and the build's libraries as :arm64 packages,
-# installed beside the amd64 ones (Debian's multiarch).
+# installed beside the amd64 ones (Debian's multiarch). The programs it builds run under qemu on
+# the :arm64 runtimes, so libstdc++6 is among them.
 arm64_libraries=(
+  libstdc++6
   libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxtst-dev
   libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev libgtest-dev

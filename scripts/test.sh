@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian 12 machine, checks the formatting, builds, and runs the
 # whole test suite: the release build's tests; the same suite under AddressSanitizer and UndefinedBehaviorSanitizer;
-# the concurrency stress test under ThreadSanitizer; last the Debian package, installed, loaded
-# from /usr/lib/vst3 and removed again. DOD_SKIP_SANITIZERS=1 and DOD_SKIP_PACKAGE=1 leave those
-# stages out (a quick local loop). DOD_ARM64=1 adds the arm64 cross build, whose renders under
-# qemu must match x86-64's to the bit; it joins the default run once it has passed end to end.
+# the concurrency stress test under ThreadSanitizer; the arm64 cross build, whose renders under
+# qemu must match x86-64's to the bit; last the Debian package, installed, loaded from
+# /usr/lib/vst3 and removed again. DOD_SKIP_SANITIZERS=1, DOD_SKIP_ARM64=1 and DOD_SKIP_PACKAGE=1
+# leave those stages out (a quick local loop).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
@@ -36,7 +36,7 @@ if [ "${DOD_SKIP_SANITIZERS:-0}" != "1" ]; then
   configure_build_test tsan
 fi
 
-if [ "${DOD_ARM64:-0}" = "1" ]; then
+if [ "${DOD_SKIP_ARM64:-0}" != "1" ]; then
   stage "arm64: cross build; renders under qemu bit-identical to x86-64's"
   bash "$repo_root/scripts/cross-arm64.sh"
 fi

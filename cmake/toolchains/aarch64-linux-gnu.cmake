@@ -17,6 +17,9 @@ set(CMAKE_LIBRARY_ARCHITECTURE ${_dod_triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 
 # The build runs some of its own arm64 programs: the VST3 manifest step and the renderer's
-# manual-page generator. ctest runs the tests through it too.
+# manual-page generator. ctest runs the tests through it too. They run on the :arm64 C and C++
+# runtimes (libc6:arm64, libstdc++6:arm64), never with "-L /usr/aarch64-linux-gnu": that would
+# take the cross package's dynamic loader with the :arm64 libc.so.6, two builds of glibc that
+# share private structures, and the first thread a program starts can spin forever.
 find_program(DOD_QEMU_AARCH64 qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${DOD_QEMU_AARCH64};-L;/usr/${_dod_triple}" CACHE STRING "Runs target programs")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${DOD_QEMU_AARCH64}")
