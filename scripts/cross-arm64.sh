@@ -13,8 +13,9 @@ mkdir -p build
 cmake --preset arm64 2>&1 | tee "$log"
 cmake --build --preset arm64 -j "$CMAKE_BUILD_PARALLEL_LEVEL" 2>&1 | tee -a "$log"
 # Our own files must compile without a warning (ccache replays a cached compile's warnings, so a
-# warm build shows them too). The framework's own warnings are not ours to fix.
-if grep 'warning:' "$log" | grep -v -F "$JUCE_DIR/"; then
+# warm build shows them too). The framework's own warnings are not ours to fix: the build reaches
+# its sources through build/arm64/juce-source, so a compiler names them by that path.
+if grep 'warning:' "$log" | grep -v -E '(^|/)juce-source/' | grep -v -F "$JUCE_DIR/"; then
   echo "arm64: the cross build has warnings (above)" >&2
   exit 1
 fi

@@ -212,10 +212,11 @@ stage_build() {
   ' >&2
   # Our own files compile without a warning on either processor (ccache replays a cached
   # compile's warnings; a file not compiled again was checked when it was). The framework's own
-  # warnings, under /juce, are not ours to fix.
+  # warnings are not ours to fix: its files are /juce/..., or juce-source/... through the link
+  # each build folder reaches it by.
   local preset warned=0
   for preset in "${presets[@]}"; do
-    if grep 'warning:' "$WORK/logs/$preset.log" | grep -v '^/juce/'; then
+    if grep 'warning:' "$WORK/logs/$preset.log" | grep -v -E '^(/juce|(.*/)?juce-source)/'; then
       log "$preset: the build has warnings in our own files (above)"
       warned=1
     fi
