@@ -184,6 +184,10 @@ stage_build() {
   git archive --format=tar HEAD | tar -x -C "$WORK/src.new"
   if [ -d "$WORK/src/build" ] && [ "${DOD_RELEASE_CLEAN:-0}" != "1" ]; then
     mv "$WORK/src/build" "$WORK/src.new/build"
+    # The framework stamps its compile time (__DATE__ and __TIME__, which the compiler takes from
+    # SOURCE_DATE_EPOCH) into one object, and its source never changes: a kept one would carry an
+    # earlier commit's time into the renderer.
+    find "$WORK/src.new/build" -name 'juce_core_CompilationTime.cpp.o' -delete
   fi
   rm -rf "$WORK/src"
   mv "$WORK/src.new" "$WORK/src"
