@@ -19,6 +19,7 @@ target_compile_definitions(dod_juce_host
         JUCE_REPORT_APP_USAGE=0
         JUCE_USE_FLAC=1
         JUCE_USE_OGGVORBIS=1
+        JUCE_USE_JPEG=0 # as in the plug-in: no libjpeg, whose ABI differs between distributions
     INTERFACE
         $<TARGET_PROPERTY:dod_juce_host,COMPILE_DEFINITIONS>)
 
@@ -29,7 +30,7 @@ target_include_directories(dod_juce_host
 # The codecs' libraries change their names between releases of a distribution (Debian 11 has
 # libFLAC.so.8, Debian 12 libFLAC.so.12), so a renderer linked to one distribution's does not
 # start on the next. The release builds link the codecs' static libraries into the renderer and
-# the host tests instead; the image libraries, as the plug-in itself uses them, stay shared.
+# the host tests instead; libpng, as the plug-in itself uses it, stays shared.
 option(DOD_STATIC_CODECS "Link the system's FLAC, Ogg and Vorbis statically (the release builds)" OFF)
 
 # Codecs and image libraries. An upstream JUCE tree compiles its own bundled copies of FLAC, Ogg
@@ -54,7 +55,7 @@ if(NOT _dod_missing_copies)
 elseif(_dod_missing_copies STREQUAL _dod_bundled_copies)
     message(STATUS "JUCE without bundled codecs and image libraries (Debian's): the system's are used")
     find_package(PkgConfig REQUIRED)
-    pkg_check_modules(DOD_SYSTEM_IMAGES REQUIRED IMPORTED_TARGET libpng libjpeg)
+    pkg_check_modules(DOD_SYSTEM_IMAGES REQUIRED IMPORTED_TARGET libpng)
     if(DOD_STATIC_CODECS)
         # In static order: each library before the ones it uses.
         set(_dod_codec_archives "")
