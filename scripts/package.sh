@@ -11,6 +11,8 @@ source "$(dirname "$0")/env.sh"
 cmake --preset package
 cmake --build --preset package -j "$CMAKE_BUILD_PARALLEL_LEVEL"
 (cd build/package && cpack)
+# The shipped files' checks, on the link-time optimised build the package holds.
+[ "${1:-}" != "--check" ] || ctest --test-dir build/package -L release --output-on-failure
 
 deb="$(ls build/package/dod-ovadod_*.deb)"
 # The bundle's module folder is named after the processor it was built for (x86_64-linux,

@@ -18,11 +18,13 @@
 #   build     the HEAD commit's files (not the work tree's changes), built for x86-64 and, cross,
 #             for arm64 in the root: the link-time optimised bundle and renderer, and the host tests
 #   assemble  the two-architecture bundle, the archive and the two Debian packages
-#   check     symbol versions; no fused multiply-add on arm64; lintian; the archive's x86-64
-#             renderer and bundle rendering on this Debian 12; the x86-64 build loaded, tested
-#             and rendering in the Debian 11 root; the arm64 build under qemu-aarch64: host tests
-#             and the render table; every render identical to the Debian 12 build's
-#             (build/release, built if missing)
+#   check     the shipped binaries of the archive and both packages (tests/release/
+#             check_binaries.py: a desktop's libraries only, the three entry points exported,
+#             symbol versions within Debian 11's, no fused multiply-add on arm64); lintian; the
+#             manifest; the x86-64 module and renderer in a root with a desktop's libraries only
+#             (scripts/desktop-root.sh); the archive's renderers on this Debian 12, and in the
+#             Debian 11 root for x86-64 and (under qemu) arm64, with the host tests there: every
+#             render as the committed hashes say (tests/release/render_table.py)
 #
 # Needs root (debootstrap, chroot, mounts) and Debian 12's debootstrap, qemu-user-static and lintian.
 # Time stamps inside the artifacts are the commit's, for builds that give the same bytes.
@@ -47,19 +49,15 @@ log() { printf '\n[release] %s\n' "$*" >&2; }
 fail() { printf '[release] error: %s\n' "$*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "needs root: debootstrap, chroot and bind mounts"
 
-# Runs a command in the root, in a mount namespace of its own: the mounts vanish with it.
+# Runs a command in the root (scripts/enter-root.sh: a mount namespace of its own, the mounts
+# vanish with it), with a clean environment, $WORK at /build and the JUCE tree at /juce.
 in_root() {
-  mkdir -p "$WORK" "$ROOT/juce" "$ROOT/build"
-  unshare --mount --propagation private -- bash -c '
-    set -e
-    root=$1 juce=$2 work=$3; shift 3
-    mount -t proc proc "$root/proc"
-    mount --rbind /dev "$root/dev"
-    [ -z "$juce" ] || mount --bind -o ro "$juce" "$root/juce"
-    mount --bind "$work" "$root/build"
-    exec chroot "$root" /usr/bin/env -i PATH=/opt/cmake/bin:/opt/qemu/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-      HOME=/root LC_ALL=C.UTF-8 TZ=UTC SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-}" "$@"
-  ' in_root "$ROOT" "${JUCE_DIR:-}" "$WORK" "$@"
+  mkdir -p "$WORK"
+  local binds=(--bind "$WORK" /build)
+  [ -z "${JUCE_DIR:-}" ] || binds+=(--bind "$JUCE_DIR" /juce)
+  bash "$repo_root/scripts/enter-root.sh" "$ROOT" "${binds[@]}" -- /usr/bin/env -i \
+    PATH=/opt/cmake/bin:/opt/qemu/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME=/root LC_ALL=C.UTF-8 TZ=UTC SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-}" "$@"
 }
 
 # --- root ---------------------------------------------------------------------------------------
@@ -69,7 +67,7 @@ root_libraries=(
   libflac-dev libvorbis-dev libogg-dev libgtest-dev libgmock-dev
 )
 root_packages=(
-  build-essential ninja-build pkg-config ccache file dpkg-dev fakeroot
+  build-essential ninja-build pkg-config ccache file dpkg-dev fakeroot python3
   g++-aarch64-linux-gnu fonts-dejavu-core
   # dpkg-shlibdeps reads the arm64 package's Depends from the :arm64 C++ library's own files
   libstdc++6:arm64
@@ -208,9 +206,11 @@ stage_build() {
       case "$preset" in
         *arm64) emulator=("-DDOD_QEMU_AARCH64=$(command -v qemu-aarch64)") ;;
       esac
-      cmake --preset "$preset" -DDOD_BUILD_TESTS=ON "${emulator[@]}" > /dev/null
+      cmake --preset "$preset" -DDOD_BUILD_TESTS=ON -DDOD_RELEASE_BASELINE=ON "${emulator[@]}" > /dev/null
       { cmake --build --preset "$preset" && cmake --build "build/$preset" --target dod_host_tests; } 2>&1 \
         | tee "/build/logs/$preset.log"
+      # The built files on Debian 11: libraries, exports, symbol versions, manifest, render table.
+      ctest --test-dir "build/$preset" -L release --output-on-failure
       (cd "build/$preset" && cpack -G DEB > /dev/null)
     done
   ' >&2
@@ -273,23 +273,6 @@ stage_assemble() {
 }
 
 # --- check --------------------------------------------------------------------------------------
-# The newest version a binary asks for under each prefix, against the baseline's.
-max_version() { # FILE PREFIX
-  readelf -V -W "$1" | grep -o "Name: $2_[0-9.]*" | sed "s/Name: $2_//" | sort -V | tail -n1
-}
-check_symbol_versions() {
-  local file="$1" prefix limit found ok=0
-  for pair in GLIBC:2.31 GLIBCXX:3.4.28 CXXABI:1.3.12; do
-    prefix="${pair%%:*}" limit="${pair#*:}"
-    found="$(max_version "$file" "$prefix")"
-    printf '  %-8s %-10s (at most %s)\n' "$prefix" "${found:-none}" "$limit"
-    if [ -n "$found" ] && [ "$(printf '%s\n%s\n' "$found" "$limit" | sort -V | tail -n1)" != "$limit" ]; then
-      ok=1
-    fi
-  done
-  return "$ok"
-}
-
 # Runs the host-level tests in the root against BUNDLE and prints their tally. A run that ran no
 # test at all fails too (an unknown --gtest_ flag makes a test program print its help and exit 0).
 host_tests() { # NAME BUNDLE COMMAND...
@@ -304,8 +287,12 @@ host_tests() { # NAME BUNDLE COMMAND...
   fi
 }
 
-# The arm64 programs run on the :arm64 C and C++ libraries, as in the build (see the toolchain file).
-arm64_runner=(qemu-aarch64)
+# The render table (tests/release/render_table.py) against the committed hashes, by a renderer run
+# through RUNNER...; the archive's files are at the same path in the root as here.
+render_check() { # BUNDLE RUNNER... RENDERER
+  python3 tests/release/render_table.py check --bundle "$1" --out "$WORK/check" -- "${@:2}"
+}
+
 host_test_filter='RawFactory.*:HostScan.*:HostedInstance.*:HostPrograms.*:HostState.*:HostChannels.*'
 
 stage_check() {
@@ -314,69 +301,55 @@ stage_check() {
   rm -rf "$WORK/check"
   mkdir -p "$WORK/check"
   tar -xzf "$OUT/$name.tar.gz" -C "$WORK/check"
-
-  log "check: symbol versions"
-  local f
-  for f in "$top/DOD OVADOD.vst3/Contents/"*-linux/*.so "$top"/bin/*/ovadod-render; do
-    echo "${f#"$top/"}:"
-    check_symbol_versions "$f" || { echo "  ^ newer than the baseline"; failed=1; }
-  done
-  [ "$failed" -eq 0 ] || fail "a binary needs a newer library than Debian 11's"
-
-  # The renders below agree across processors only because no multiply and add were fused.
-  log "check: no fused multiply-add in the arm64 module"
-  # Into a file first: grep -q stops at the first match, and under pipefail the disassembler's
-  # broken pipe would make a match look like none.
-  in_root aarch64-linux-gnu-objdump -d "/build/check/$name/DOD OVADOD.vst3/Contents/aarch64-linux/DOD OVADOD.so" \
-    > "$WORK/check/aarch64-module.dis"
-  if grep -Em5 $'\t''f(n?madd|n?msub|mla|mls)[[:space:]]' "$WORK/check/aarch64-module.dis"; then
-    echo "the arm64 module has fused multiply-add instructions (above)"
-    failed=1
-  fi
+  local bundle="$top/DOD OVADOD.vst3" arch deb
 
   log "check: the Debian packages"
-  local arch deb
   for arch in "${deb_arches[@]}"; do
     deb="$OUT/dod-ovadod_${VERSION}_$arch.deb"
     dpkg-deb --field "$deb" Package Version Architecture Depends
     [ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] || fail "$deb is not labelled $arch"
     [ -n "$(dpkg-deb --field "$deb" Depends)" ] || fail "$deb has no Depends"
     lintian --fail-on error,warning --tag-display-limit 0 "$deb" || { echo "lintian finds errors or warnings in $deb"; failed=1; }
+    dpkg-deb -x "$deb" "$WORK/check/deb-$arch"
   done
 
-  log "check: the Debian 12 build's renders (the reference)"
-  local renders="$WORK/check/renders"
-  if [ ! -x build/release/tools/render/ovadod-render ]; then
-    (source scripts/env.sh && cmake --preset release > /dev/null &&
-     cmake --build --preset release --target DodOvadod_VST3 ovadod-render) >&2
-  fi
-  bash scripts/render-table.sh inputs "$renders/inputs"
-  bash scripts/render-table.sh render "$renders/inputs" "$renders/debian12-x86_64" \
-    "build/release/DodOvadod_artefacts/Release/VST3/DOD OVADOD.vst3" build/release/tools/render/ovadod-render
+  # Every shipped binary, in the archive and in the packages: the libraries it needs, the module's
+  # exports, symbol versions within Debian 11's, no fused multiply-add on arm64.
+  log "check: the shipped binaries"
+  local i module_dir machine objdump
+  for i in 0 1; do
+    module_dir="${module_dirs[$i]}" machine="${module_dirs[$i]%-linux}" arch="${deb_arches[$i]}"
+    objdump=objdump
+    [ "$machine" = x86_64 ] || objdump="$machine-linux-gnu-objdump"
+    python3 tests/release/check_binaries.py --baseline --objdump "$objdump" \
+      --module "$bundle/Contents/$module_dir/DOD OVADOD.so" --renderer "$top/bin/$machine/ovadod-render" || failed=1
+    python3 tests/release/check_binaries.py --baseline --objdump "$objdump" \
+      --module "$WORK/check/deb-$arch/usr/lib/vst3/DOD OVADOD.vst3/Contents/$module_dir/DOD OVADOD.so" \
+      --renderer "$WORK/check/deb-$arch/usr/bin/ovadod-render" || failed=1
+  done
+  cmp "$bundle/Contents/Resources/moduleinfo.json" tests/release/golden/moduleinfo.json \
+    || { echo "the bundle's moduleinfo.json differs from tests/release/golden/moduleinfo.json"; failed=1; }
+
+  log "check: a stock desktop's libraries only (scripts/desktop-root.sh)"
+  bash scripts/desktop-root.sh check "$bundle" "$top/bin/x86_64/ovadod-render" \
+    "$WORK/src/build/package/tests/release/dod_load_probe" || failed=1
 
   # A newer distribution than the build's: the archive's own renderer and bundle, run here.
   log "check: Debian 12, x86-64: the archive's renderer and bundle, renders"
-  bash scripts/render-table.sh render "$renders/inputs" "$renders/debian12-x86_64-archive" \
-    "$top/DOD OVADOD.vst3" "$top/bin/x86_64/ovadod-render" \
-    || { echo "the archive's renderer or bundle fails on Debian 12"; failed=1; }
-  bash scripts/render-table.sh compare "$renders/debian12-x86_64" "$renders/debian12-x86_64-archive" || failed=1
+  render_check "$bundle" "$top/bin/x86_64/ovadod-render" || failed=1
 
+  local root_entry=(bash scripts/enter-root.sh "$ROOT" --bind "$WORK" "$WORK" --)
   log "check: Debian 11, x86-64: host tests and renders through the release bundle"
-  local bundle="/build/check/$name/DOD OVADOD.vst3"
-  host_tests x86-64 "$bundle" /build/src/build/package/tests/dod_host_tests || failed=1
-  JUCE_DIR="" in_root bash /build/src/scripts/render-table.sh render /build/check/renders/inputs \
-    /build/check/renders/debian11-x86_64 "$bundle" "/build/check/$name/bin/x86_64/ovadod-render"
-  bash scripts/render-table.sh compare "$renders/debian12-x86_64" "$renders/debian11-x86_64" || failed=1
+  host_tests x86-64 "/build/check/$name/DOD OVADOD.vst3" /build/src/build/package/tests/dod_host_tests || failed=1
+  render_check "$bundle" "${root_entry[@]}" "$top/bin/x86_64/ovadod-render" || failed=1
 
+  # The arm64 programs run on the root's :arm64 C and C++ libraries, as in the build.
   log "check: Debian 11, arm64 under qemu-aarch64: host tests and renders through the release bundle"
-  host_tests arm64 "$bundle" "${arm64_runner[@]}" /build/src/build/package-arm64/tests/dod_host_tests \
+  host_tests arm64 "/build/check/$name/DOD OVADOD.vst3" qemu-aarch64 /build/src/build/package-arm64/tests/dod_host_tests \
     --gtest_filter="$host_test_filter" || failed=1
-  JUCE_DIR="" in_root bash /build/src/scripts/render-table.sh render /build/check/renders/inputs \
-    /build/check/renders/debian11-aarch64 "$bundle" "${arm64_runner[@]}" "/build/check/$name/bin/aarch64/ovadod-render"
-  bash scripts/render-table.sh compare "$renders/debian12-x86_64" "$renders/debian11-aarch64" || failed=1
+  render_check "$bundle" "${root_entry[@]}" /opt/qemu/bin/qemu-aarch64 "$top/bin/aarch64/ovadod-render" || failed=1
 
-  rm -rf "$renders/inputs"
-  [ "$failed" -eq 0 ] || fail "a host test failed or a render differs from the Debian 12 x86-64 build's (above)"
+  [ "$failed" -eq 0 ] || fail "a check failed (above)"
   log "check passed"
 }
 
