@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Runs a command inside the root folder that make-trixie-root.sh made, as root and without a
+# Runs a command inside a root folder (the release's Debian 11 root, the desktop root of
+# desktop-root.sh, the Ardour 8 root of tools/ardour/make-trixie-root.sh), as root and without a
 # screen: in a mount namespace of its own, so that nothing stays mounted when the command ends,
 # with /proc, /dev, /sys, the host's DNS set-up and fresh /tmp and /run, and host folders mounted
 # where asked. Mount host folders under /run or /tmp: those are empty in-memory folders, so the
 # cached root folder is left as it was.
 #
-# Usage: enter-trixie-root.sh ROOT [--bind HOST_DIR INNER_DIR]... -- COMMAND [ARG]...
+# Usage: enter-root.sh ROOT [--bind HOST_DIR INNER_DIR]... -- COMMAND [ARG]...
 # The command runs with this environment; every step execs the next, so a signal sent to this
 # script's process reaches the command itself.
 set -euo pipefail

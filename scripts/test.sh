@@ -16,6 +16,8 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 stage() { printf '\n=== %s ===\n' "$*"; }
+bundle_of() { printf '%s/build/%s/DodOvadod_artefacts/Release/VST3/DOD OVADOD.vst3' "$repo_root" "$1"; }
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo --preserve-env=DOD_CACHE_DIR,XDG_CACHE_HOME "$@"; fi; }
 configure_build_test() {
   cmake --preset "$1"
   cmake --build --preset "$1" -j "$CMAKE_BUILD_PARALLEL_LEVEL"
@@ -27,6 +29,10 @@ bash "$repo_root/scripts/check-format.sh"
 
 stage "release build and tests"
 configure_build_test release
+
+stage "a stock desktop's libraries only: the module loads and unloads, the renderer renders"
+as_root bash "$repo_root/scripts/desktop-root.sh" check "$(bundle_of release)" \
+  build/release/tools/render/ovadod-render build/release/tests/release/dod_load_probe
 
 if [ "${DOD_SKIP_SANITIZERS:-0}" != "1" ]; then
   stage "AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite"

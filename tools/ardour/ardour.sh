@@ -22,12 +22,12 @@ case "$version" in
     ardour=()
     ;;
 8)
-    # Run as root without a screen: chroot in a mount namespace of its own (enter-trixie-root.sh).
+    # Run as root without a screen: chroot in a mount namespace of its own (scripts/enter-root.sh).
     lua=ardour8-lua
     root="$("$here/make-trixie-root.sh" | tail -n 1)" || { echo "could not make the Debian 13 root folder" >&2; exit 2; }
     wrapper="$root/usr/bin/$lua"
     tools=/run/ovadod/tools inside=/run/ovadod/work vst3=""
-    ardour=("$here/enter-trixie-root.sh" "$root" --bind "$here" "$tools" --bind "$work" "$inside")
+    ardour=("$here/../../scripts/enter-root.sh" "$root" --bind "$here" "$tools" --bind "$work" "$inside")
     [ -z "$bundle_dir" ] || { vst3=/run/ovadod/vst3; ardour+=(--bind "$bundle_dir" "$vst3"); }
     ardour+=(--)
     ;;

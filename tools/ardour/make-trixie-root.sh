@@ -45,7 +45,7 @@ printf '#!/bin/sh\nexit 101\n' | as_root tee "$partial/usr/sbin/policy-rc.d" > /
 as_root chmod +x "$partial/usr/sbin/policy-rc.d"
 
 log "installing Ardour 8 (no recommends)"
-as_root "$here/enter-trixie-root.sh" "$partial" -- sh -c '
+as_root "$here/../../scripts/enter-root.sh" "$partial" -- sh -c '
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq &&
   apt-get install -y -qq --no-install-recommends ardour &&
