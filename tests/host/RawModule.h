@@ -13,9 +13,9 @@ namespace host
 class RawModule
 {
 public:
-    RawModule()
+    explicit RawModule (const juce::File& module = host::sharedObject())
     {
-        handle = dlopen (host::sharedObject().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        handle = dlopen (module.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr)
             return;
         using EntryFn = bool (*) (void*);

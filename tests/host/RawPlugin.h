@@ -29,8 +29,10 @@ class RawPlugin
 {
 public:
     // A host context, if given, goes to the factory before anything is created (a run loop in it
-    // then serves the plug-in's messages) and to both halves.
-    explicit RawPlugin (Steinberg::FUnknown* hostContext = nullptr)
+    // then serves the plug-in's messages) and to both halves. The module is the built bundle's
+    // unless another copy is named.
+    explicit RawPlugin (Steinberg::FUnknown* hostContext = nullptr, const juce::File& moduleFile = host::sharedObject())
+        : module (moduleFile)
     {
         using namespace Steinberg;
         if (module.factory == nullptr)
