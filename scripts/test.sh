@@ -25,6 +25,9 @@ configure_build_test() {
 stage "formatting: the C++ sources match .clang-format"
 bash "$repo_root/scripts/check-format.sh"
 
+stage "shell helpers: scripts/lib.sh reads apt's sources"
+bash "$repo_root/tests/scripts/apt-sources-tests.sh"
+
 stage "release build and tests"
 configure_build_test release
 
