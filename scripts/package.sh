@@ -7,6 +7,7 @@
 # scripts/test.sh's release stage), checks the package's file list, and removes the package again.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
+source "$repo_root/scripts/lib.sh"
 
 cmake --preset package
 cmake --build --preset package -j "$CMAKE_BUILD_PARALLEL_LEVEL"
@@ -22,7 +23,6 @@ echo "Package: $deb"
 ls -l build/package/dod-ovadod_* | sed 's/^/  /'
 [ "${1:-}" = "--check" ] || exit 0
 
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 fail() { echo "package check: $*" >&2; exit 1; }
 
 if dpkg-query -W -f='${Status}' dod-ovadod 2>/dev/null | grep -q 'install ok installed'; then

@@ -10,7 +10,7 @@
 #   scripts/release.sh STAGE...   some stages only, in the order given
 #
 # Stages:
-#   root      makes the Debian 11 root with debootstrap (from deb.debian.org) and installs the
+#   root      makes the Debian 11 root with debootstrap (from apt's Debian mirror) and installs the
 #             build's packages in it, amd64 and :arm64, with Debian 11's aarch64 cross compiler;
 #             kept in the cache folder (~/.cache/dod-ovadod/debian11-root) and reused
 #   cmake     puts Debian 12's CMake and qemu-aarch64 into the root, once (Debian 11's CMake 3.18
@@ -32,10 +32,11 @@ set -euo pipefail
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo_root"
-CACHE_ROOT="${DOD_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/dod-ovadod}"
+source scripts/lib.sh
+CACHE_ROOT="$(dod_cache_dir)"
 ROOT="$CACHE_ROOT/debian11-root"
 SUITE=bullseye
-MIRROR=http://deb.debian.org/debian
+MIRROR="$(debian_mirror)"
 CMAKE_VERSION=3.25.1 # Debian 12's, which JUCE 8 and the presets need
 VERSION="$(sed -n 's/^project(DodOvadod VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 OUT="$repo_root/build/release-artifacts"

@@ -9,8 +9,9 @@
 set -euo pipefail
 
 JUCE_VERSION="8.0.6"
-CACHE_ROOT="${DOD_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/dod-ovadod}"
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$repo_root/scripts/lib.sh"
+CACHE_ROOT="$(dod_cache_dir)"
 SOURCE_TREE="$CACHE_ROOT/juce-$JUCE_VERSION-debian" # as fetched
 LEGACY_TREE="$CACHE_ROOT/juce-$JUCE_VERSION"         # where earlier set-ups kept the tree
 
@@ -39,10 +40,6 @@ if [ "${1:-}" = "--arm64" ]; then
 fi
 
 log() { printf '[setup] %s\n' "$*" >&2; }
-
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
 
 install_packages() {
   if [ "${1:-}" = "--arm64" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
@@ -77,12 +74,14 @@ fetch_juce() {
     return
   fi
   log "fetching JUCE $JUCE_VERSION from Debian trixie's source package"
+  local mirror # the Debian archive this machine's apt uses, which carries trixie too
+  mirror="$(debian_mirror)"
   local apt_dir="$CACHE_ROOT/apt"
   local work="$CACHE_ROOT/juce-src.tmp"
   rm -rf "$work"
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$work"
   cat > "$apt_dir/sources.list" <<SRC
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian trixie main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror trixie main
 SRC
   local apt_opts=(
     -o "Dir::Etc::sourcelist=$apt_dir/sources.list"

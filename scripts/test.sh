@@ -24,8 +24,11 @@ configure_build_test() {
   ctest --preset "$1"
 }
 
-stage "formatting: the C++ sources match .clang-format"
+stage "formatting: the C++ sources match .clang-format; no file names a package archive host"
 bash "$repo_root/scripts/check-format.sh"
+
+stage "shell helpers: scripts/lib.sh reads apt's sources"
+bash "$repo_root/tests/scripts/apt-sources-tests.sh"
 
 stage "release build and tests"
 configure_build_test release

@@ -7,19 +7,15 @@
 # Prints the root folder's path on its last line of standard output.
 #
 # Environment (optional): DOD_CACHE_DIR, XDG_CACHE_HOME as for scripts/setup.sh;
-# DEBIAN_MIRROR (default: the Debian archive).
+# DEBIAN_MIRROR (default: the Debian archive this machine's apt uses).
 set -euo pipefail
 
-CACHE_ROOT="${DOD_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/dod-ovadod}"
-ROOT="$CACHE_ROOT/trixie-ardour8"
-MIRROR="${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/../../scripts/lib.sh"
+CACHE_ROOT="$(dod_cache_dir)"
+ROOT="$CACHE_ROOT/trixie-ardour8"
 
 log() { printf '[trixie-root] %s\n' "$*" >&2; }
-
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
 
 # The marker is written last, so a root folder left half-made by a stopped run is remade.
 if [ -f "$ROOT/.dod-ready" ]; then
@@ -34,6 +30,7 @@ if ! command -v debootstrap > /dev/null; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends debootstrap >&2
 fi
 
+MIRROR="$(debian_mirror)"
 partial="$ROOT.partial"
 as_root rm -rf "$partial"
 mkdir -p "$CACHE_ROOT"
