@@ -40,11 +40,11 @@ Channels noise (int frames)
     return channels;
 }
 
-// A second of noise through the instance from a fresh start, in blocks of 512.
+// About a second of noise through the instance from a fresh start, in blocks of 512.
 Channels render (host::RawPlugin& plugin)
 {
     constexpr int block = 512;
-    const auto input = noise (48000);
+    const auto input = noise (block * 94);
     Channels output (2, std::vector<float>());
     plugin.startProcessing (48000.0, block);
     for (size_t start = 0; start < input[0].size(); start += block)
@@ -86,6 +86,7 @@ struct HostStyle
 TEST (ModuleLifecycle, UnloadsCompletelyAndLoadsAgainFiftyTimes)
 {
     using namespace Steinberg::Vst;
+    ASSERT_TRUE (host::hostDesktopReady()) << "needs an X server (scripts/test.sh starts Xvfb)";
     const auto module = host::sharedObject();
     const auto threadsBefore = threadCount();
 

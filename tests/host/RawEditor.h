@@ -2,6 +2,8 @@
 
 #include "HostContext.h"
 
+#include <juce_audio_processors/juce_audio_processors.h> // before X11's headers, whose macros clash with its names
+
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -21,6 +23,10 @@
 // The plug-in's view as a Linux host embeds it through the raw VST3 interfaces: a window of the
 // host's own on a real X server, the view attached into it, and a frame that grants every resize
 // the view asks for by resizing that window. The host serves its run loop on this thread.
+//
+// Like any GUI host, the test program has its X error handler in place first (hostDesktopReady):
+// a plug-in's framework installs none of its own, and Xlib's default ends the process on an error
+// as harmless as a window property a window manager would have defined.
 namespace host
 {
 struct Size
@@ -79,6 +85,12 @@ private:
     ::Window window;
     RunLoop* loop;
 };
+
+// The host's own desktop, X error handling included; false without an X server.
+inline bool hostDesktopReady()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
 
 class RawEditor
 {
