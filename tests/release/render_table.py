@@ -69,7 +69,8 @@ def render_all(renderer, bundle, out):
         names = []
         for name, arguments in cases(inputs):
             command = renderer + ["--plugin", str(bundle)] + arguments + [str(out / f"{name}.wav")]
-            subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+            if subprocess.run(command, stdout=subprocess.DEVNULL).returncode != 0:
+                sys.exit(f"{name}: the renderer failed: {' '.join(command)}")
             names.append(name)
     return names
 
