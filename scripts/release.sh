@@ -40,7 +40,7 @@ MIRROR="$(debian_mirror)"
 CMAKE_VERSION=3.25.1 # Debian 12's, which JUCE 8 and the presets need
 VERSION="$(sed -n 's/^project(DodOvadod VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 OUT="$repo_root/build/release-artifacts"
-JOBS="${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
+JOBS="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 # Inside the root: /juce (the patched JUCE tree, read-only) and /build, which is $WORK: a copy of
 # the commit (src/, its build folders under src/build/), the root's compiler cache, the check's files.
@@ -157,7 +157,7 @@ stage_qemu() {
 presets=(package package-arm64)
 module_dirs=(x86_64-linux aarch64-linux)
 deb_arches=(amd64 arm64)
-bundle_in() { printf '%s/src/build/%s/DodOvadod_artefacts/Release/VST3/DOD OVADOD.vst3' "$1" "$2"; }
+bundle_in() { built_bundle "$1/src/build/$2"; }
 
 stage_build() {
   # A copy of the patched JUCE tree of its own: the shared one can be remade by a set-up run
@@ -192,9 +192,7 @@ stage_build() {
   mv "$WORK/src.new" "$WORK/src"
   # The same paths in every build (/build/src, /juce), so that no build's folder ends up in the
   # binaries differently. The root's own compiler cache lives beside the builds.
-  # Each build's compiler output goes to logs/PRESET.log too, for the warning check below.
-  rm -rf "$WORK/logs"
-  mkdir -p "$WORK/logs"
+  # A warning in our own files fails the compile (-Werror, DOD_WERROR).
   in_root bash -c '
     set -eo pipefail
     export CCACHE_DIR=/build/ccache CCACHE_BASEDIR=/build/src CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=4G
@@ -208,25 +206,12 @@ stage_build() {
         *arm64) emulator=("-DDOD_QEMU_AARCH64=$(command -v qemu-aarch64)") ;;
       esac
       cmake --preset "$preset" -DDOD_BUILD_TESTS=ON -DDOD_RELEASE_BASELINE=ON "${emulator[@]}" > /dev/null
-      { cmake --build --preset "$preset" && cmake --build "build/$preset" --target dod_host_tests; } 2>&1 \
-        | tee "/build/logs/$preset.log"
+      cmake --build --preset "$preset" && cmake --build "build/$preset" --target dod_host_tests
       # The built files on Debian 11: libraries, exports, symbol versions, manifest, render table.
       ctest --test-dir "build/$preset" -L release --output-on-failure
       (cd "build/$preset" && cpack -G DEB > /dev/null)
     done
   ' >&2
-  # Our own files compile without a warning on either processor (ccache replays a cached
-  # compile's warnings; a file not compiled again was checked when it was). The framework's own
-  # warnings are not ours to fix: its files are /juce/..., or juce-source/... through the link
-  # each build folder reaches it by.
-  local preset warned=0
-  for preset in "${presets[@]}"; do
-    if grep 'warning:' "$WORK/logs/$preset.log" | grep -v -E '^(/juce|(.*/)?juce-source)/'; then
-      log "$preset: the build has warnings in our own files (above)"
-      warned=1
-    fi
-  done
-  [ "$warned" -eq 0 ] || fail "compiler warnings"
 }
 
 # --- assemble -----------------------------------------------------------------------------------
