@@ -4,11 +4,12 @@
 # command-line renderer, installs it into ~/.local/bin and renders a demo into out/demo/.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
+source scripts/lib.sh
 
 cmake --preset release
 cmake --build --preset release -j "$CMAKE_BUILD_PARALLEL_LEVEL" --target DodOvadod_VST3
 
-bundle="build/release/DodOvadod_artefacts/Release/VST3/DOD OVADOD.vst3"
+bundle="$(built_bundle build/release)"
 destination="${VST3_DIR:-$HOME/.vst3}"
 mkdir -p "$destination"
 rm -rf "$destination/DOD OVADOD.vst3"

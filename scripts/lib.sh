@@ -97,3 +97,8 @@ apt_source_hosts() {
     | sed -n 's#^[A-Za-z0-9+.-]*://\([^@/]*@\)\{0,1\}\(\[[^]]*\]\|[^/:]*\).*#\2#p' \
     | awk '{ $0 = tolower($0) } /\./ && !/^(localhost|127\.)/ && !seen[$0]++'
 }
+
+# The bundle a build folder makes (the plug-in target's output): built_bundle BUILD_DIR
+built_bundle() {
+  printf '%s/DodOvadod_artefacts/Release/VST3/DOD OVADOD.vst3\n' "$1"
+}

@@ -18,7 +18,7 @@ cmake --build --preset package -j "$CMAKE_BUILD_PARALLEL_LEVEL"
 deb="$(ls build/package/dod-ovadod_*.deb)"
 # The bundle's module folder is named after the processor it was built for (x86_64-linux,
 # aarch64-linux, ...).
-module_dir="$(cd "build/package/DodOvadod_artefacts/Release/VST3/DOD OVADOD.vst3/Contents" && ls -d ./*-linux | cut -c3-)"
+module_dir="$(cd "$(built_bundle build/package)/Contents" && ls -d ./*-linux | cut -c3-)"
 echo "Package: $deb"
 ls -l build/package/dod-ovadod_* | sed 's/^/  /'
 [ "${1:-}" = "--check" ] || exit 0

@@ -105,7 +105,7 @@ SRC
 }
 
 patches_stamp() {
-  cat "$repo_root"/patches/juce/*.patch | sha256sum | cut -c1-16
+  cmake -P "$repo_root/cmake/JucePatchStamp.cmake"
 }
 
 # The tree the build uses: a copy of the fetched source with the patches applied, one copy per set
@@ -133,7 +133,8 @@ patched_juce() {
   printf '%s\n' "$tree"
 }
 
-install_packages "$@"
+# --no-packages: only the JUCE tree (the quick test loop installs nothing).
+[ "${1:-}" = "--no-packages" ] || install_packages "$@"
 if [ -n "${JUCE_DIR:-}" ]; then
   printf '%s\n' "$JUCE_DIR"
 else

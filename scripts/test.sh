@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian 12 machine, checks the formatting, builds, and runs the
-# whole test suite: the release build's tests; the same suite under AddressSanitizer and UndefinedBehaviorSanitizer;
-# the concurrency stress test under ThreadSanitizer; the arm64 cross build, whose renders under
-# qemu must match x86-64's to the bit; last the Debian package, installed, loaded from
-# /usr/lib/vst3 and removed again. DOD_SKIP_SANITIZERS=1, DOD_SKIP_ARM64=1 and DOD_SKIP_PACKAGE=1
-# leave those stages out (a quick local loop).
+# whole test suite: the release build's tests, its shipped files' checks among them (ctest -L
+# release); the module and renderer in a root with only a stock desktop's libraries; the same
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer; the concurrency stress test under
+# ThreadSanitizer; the arm64 cross build, its checks and renders under qemu; last the Debian
+# package, checked, installed, loaded from /usr/lib/vst3 and removed again.
+# DOD_SKIP_SANITIZERS=1, DOD_SKIP_ARM64=1 and DOD_SKIP_PACKAGE=1 leave those stages out;
+# scripts/test.sh --quick runs the release build and its tests alone.
 set -euo pipefail
+# --quick: the release build and its tests only, with what is installed (no apt, no package, no
+# new package architecture): the loop while working. The plain command is the full gate CI runs.
+[ "${1:-}" != "--quick" ] || export DOD_NO_APT=1
 source "$(dirname "$0")/env.sh"
+source "$repo_root/scripts/lib.sh"
 
 # The editor's host-level tests open real windows: without a display, run under a virtual one.
 # -noreset: by default the server resets whenever its last client leaves, and a test connecting
@@ -16,13 +22,17 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 stage() { printf '\n=== %s ===\n' "$*"; }
-bundle_of() { printf '%s/build/%s/DodOvadod_artefacts/Release/VST3/DOD OVADOD.vst3' "$repo_root" "$1"; }
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo --preserve-env=DOD_CACHE_DIR,XDG_CACHE_HOME "$@"; fi; }
 configure_build_test() {
   cmake --preset "$1"
   cmake --build --preset "$1" -j "$CMAKE_BUILD_PARALLEL_LEVEL"
   ctest --preset "$1"
 }
+
+if [ "${1:-}" = "--quick" ]; then
+  stage "release build and tests"
+  configure_build_test release
+  exit 0
+fi
 
 stage "formatting: the C++ sources match .clang-format; no file names a package archive host"
 bash "$repo_root/scripts/check-format.sh"
@@ -34,7 +44,7 @@ stage "release build and tests"
 configure_build_test release
 
 stage "a stock desktop's libraries only: the module loads and unloads, the renderer renders"
-as_root bash "$repo_root/scripts/desktop-root.sh" check "$(bundle_of release)" \
+as_root bash "$repo_root/scripts/desktop-root.sh" check "$(built_bundle build/release)" \
   build/release/tools/render/ovadod-render build/release/tests/release/dod_load_probe
 
 if [ "${DOD_SKIP_SANITIZERS:-0}" != "1" ]; then
@@ -46,7 +56,7 @@ if [ "${DOD_SKIP_SANITIZERS:-0}" != "1" ]; then
 fi
 
 if [ "${DOD_SKIP_ARM64:-0}" != "1" ]; then
-  stage "arm64: cross build; renders under qemu bit-identical to x86-64's"
+  stage "arm64: cross build; its checks and renders under qemu, as the committed hashes say"
   bash "$repo_root/scripts/cross-arm64.sh"
 fi
 
