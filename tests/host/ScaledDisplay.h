@@ -1,5 +1,9 @@
 #pragma once
 
+#include "PrivateXServer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h> // before X11's headers, whose macros clash with its names
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -9,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,18 +32,9 @@ class ScaledDisplay
 public:
     ScaledDisplay()
     {
-        int fds[2];
-        if (pipe (fds) != 0)
+        if (! server.isRunning())
             return;
-        const auto writeEnd = std::to_string (fds[1]);
-        server = spawn ({ "Xvfb", "-displayfd", writeEnd.c_str(), "-screen", "0", "2600x1700x24", "-nolisten", "tcp" });
-        close (fds[1]);
-        char number[16] {};
-        const auto got = read (fds[0], number, sizeof (number) - 1);
-        close (fds[0]);
-        if (server <= 0 || got <= 0)
-            return;
-        name = ":" + std::to_string (std::atoi (number));
+        const auto& name = server.displayName();
 
         settingsFile = "/tmp/dod-xsettings-" + std::to_string (getpid()) + ".conf";
         std::ofstream (settingsFile) << "Gdk/WindowScalingFactor 2\nGdk/UnscaledDPI 98304\nXft/DPI 196608\n";
@@ -75,12 +69,11 @@ public:
             setenv ("DISPLAY", previousName.c_str(), 1);
         if (display != nullptr)
             XCloseDisplay (display);
-        for (auto child : { daemon, server })
-            if (child > 0)
-            {
-                kill (child, SIGTERM);
-                waitpid (child, nullptr, 0);
-            }
+        if (daemon > 0)
+        {
+            kill (daemon, SIGTERM);
+            waitpid (daemon, nullptr, 0);
+        }
         if (! settingsFile.empty())
             std::remove (settingsFile.c_str());
     }
@@ -89,7 +82,7 @@ public:
 
 private:
     // Runs a program with this process's environment, and DISPLAY set to another value if given.
-    static pid_t spawn (std::initializer_list<const char*> arguments, const char* displayVariable = nullptr)
+    static pid_t spawn (std::vector<const char*> arguments, const char* displayVariable)
     {
         std::vector<char*> argv;
         for (const auto* argument : arguments)
@@ -106,7 +99,8 @@ private:
         return posix_spawnp (&child, argv[0], nullptr, nullptr, argv.data(), environment.data()) == 0 ? child : -1;
     }
 
-    pid_t server = -1, daemon = -1;
-    std::string name, previousName, settingsFile;
+    PrivateXServer server { "2600x1700" }; // room for an editor scaled twice over, if it were
+    pid_t daemon = -1;
+    std::string previousName, settingsFile;
     ::Display* display = nullptr;
 };

@@ -4,12 +4,13 @@
 
 #include <string>
 
-// An Xvfb of this program's own, so that the X server's CPU time can be charged to what this
-// program draws and to nothing else on the machine.
+// An Xvfb of this program's own: the X server's CPU time can be charged to what this program
+// draws and to nothing else on the machine, and a test can set the desktop up as it likes.
 class PrivateXServer
 {
 public:
-    PrivateXServer();  // starts it and waits until it accepts connections
+    // Starts it with one screen of that size and waits until it accepts connections.
+    explicit PrivateXServer (const char* screenSize = "1280x1024");
     ~PrivateXServer(); // stops it
 
     bool isRunning() const { return pid > 0 && ! display.empty(); }

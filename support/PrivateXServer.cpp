@@ -5,8 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-PrivateXServer::PrivateXServer()
+PrivateXServer::PrivateXServer (const char* screenSize)
 {
+    const auto screen = std::string (screenSize) + "x24";
     int ready[2];
     if (pipe (ready) != 0)
         return;
@@ -16,7 +17,7 @@ PrivateXServer::PrivateXServer()
     {
         close (ready[0]);
         const auto fd = std::to_string (ready[1]);
-        execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+        execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                 "-nolisten", "tcp", "-noreset", static_cast<char*> (nullptr));
         _exit (127);
     }
