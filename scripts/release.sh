@@ -80,6 +80,8 @@ stage_root() {
     log "Debian 11 root: $ROOT (kept)"
     return
   fi
+  command -v debootstrap > /dev/null \
+    || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends debootstrap >&2; }
   if [ ! -x "$ROOT/usr/bin/apt-get" ]; then
     log "Debian 11 root: debootstrap $SUITE from $MIRROR"
     rm -rf "$ROOT.tmp"
