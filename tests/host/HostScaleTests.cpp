@@ -122,7 +122,7 @@ TEST (HostScale, EditorTakesTheHostsScaleAndFillsItsWindow)
     ASSERT_TRUE (editor.open());
     EXPECT_EQ (editor.reportedSize(), (Size { 640, 400 }));
     EXPECT_EQ (editor.pluginWindowSize(), (Size { 640, 400 }));
-    const auto atOne = editor.grab();
+    const auto atOne = editor.steadyGrab();
     ASSERT_EQ (atOne.size, (Size { 640, 400 }));
 
     const struct
@@ -140,7 +140,7 @@ TEST (HostScale, EditorTakesTheHostsScaleAndFillsItsWindow)
         EXPECT_EQ (editor.reportedSize(), step.size);
         EXPECT_EQ (editor.pluginWindowSize(), step.size) << "the plug-in's own X window";
 
-        const auto picture = editor.grab();
+        const auto picture = editor.steadyGrab();
         ASSERT_EQ (picture.size, step.size);
         if (step.scale == 2.0f)
         {
@@ -157,7 +157,8 @@ TEST (HostScale, EditorTakesTheHostsScaleAndFillsItsWindow)
             EXPECT_LT (std::max (repeated, interpolated), 50) << "the sharpness measure no longer tells the two apart";
         }
         if (step.scale == 1.0f)
-            EXPECT_EQ (picture.pixels, atOne.pixels) << "back at 1x, the editor should look as it did";
+            EXPECT_TRUE (editor.serveUntil ([&] { return editor.grab().pixels == atOne.pixels; }))
+                << "back at 1x, the editor should look as it did";
     }
 }
 
@@ -180,5 +181,5 @@ TEST (HostScale, ScaledDesktopLeavesTheSizeToTheHost)
     EXPECT_EQ (editor.frame->requested.back(), (Size { 1280, 800 }));
     EXPECT_EQ (editor.reportedSize(), (Size { 1280, 800 }));
     EXPECT_EQ (editor.pluginWindowSize(), (Size { 1280, 800 }));
-    EXPECT_GE (stepsInsideBlocks (editor.grab()), 500);
+    EXPECT_GE (stepsInsideBlocks (editor.steadyGrab()), 500);
 }

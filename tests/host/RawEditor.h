@@ -157,6 +157,34 @@ public:
     Size hostWindowSize() const { return sizeOf (window); }
     Size pluginWindowSize() const { return sizeOf (pluginWindow()); }
 
+    // The picture once painting has settled: two grabs a moment apart agree (at most 5 s).
+    Picture steadyGrab()
+    {
+        auto last = grab();
+        for (int waited = 0; waited < 5000; waited += 100)
+        {
+            loop.serveFor (std::chrono::milliseconds (100));
+            auto next = grab();
+            if (next.pixels == last.pixels)
+                return next;
+            last = std::move (next);
+        }
+        return last;
+    }
+
+    // Serves the run loop until the condition holds, for at most the given time; whether it held.
+    template <typename Condition>
+    bool serveUntil (Condition condition, int milliseconds = 5000)
+    {
+        for (int waited = 0; waited < milliseconds; waited += 50)
+        {
+            if (condition())
+                return true;
+            loop.serveFor (std::chrono::milliseconds (50));
+        }
+        return condition();
+    }
+
     Picture grab() const
     {
         Picture picture;
