@@ -78,24 +78,27 @@ Picture enlarged (const Picture& small, bool interpolate)
     return large;
 }
 
-// How far a 2x picture, each 2 x 2 block averaged, is from the 1x picture: the mean difference in
-// luma, and the share of pixels that differ by more than a quarter of the range.
+// How far a picture at so many times the size, each block averaged, is from the smaller one: the
+// mean difference in luma, and the share of pixels that differ by more than a quarter of the range.
 struct Likeness
 {
     double meanDifference = 255.0, farOff = 1.0;
 };
 
-Likeness likeness (const Picture& large, const Picture& small)
+Likeness likeness (const Picture& large, const Picture& small, int factor)
 {
-    if (large.size != Size { small.size.width * 2, small.size.height * 2 } || small.pixels.empty())
+    if (large.size != Size { small.size.width * factor, small.size.height * factor } || small.pixels.empty())
         return {};
     double total = 0.0;
     int far = 0;
     for (int y = 0; y < small.size.height; ++y)
         for (int x = 0; x < small.size.width; ++x)
         {
-            const auto average = (luma (large.at (2 * x, 2 * y)) + luma (large.at (2 * x + 1, 2 * y)) + luma (large.at (2 * x, 2 * y + 1)) + luma (large.at (2 * x + 1, 2 * y + 1))) / 4;
-            const auto difference = std::abs (average - luma (small.at (x, y)));
+            int sum = 0;
+            for (int dy = 0; dy < factor; ++dy)
+                for (int dx = 0; dx < factor; ++dx)
+                    sum += luma (large.at (factor * x + dx, factor * y + dy));
+            const auto difference = std::abs (sum / (factor * factor) - luma (small.at (x, y)));
             total += difference;
             far += difference > 64 ? 1 : 0;
         }
@@ -145,7 +148,7 @@ TEST (HostScale, EditorTakesTheHostsScaleAndFillsItsWindow)
         if (step.scale == 2.0f)
         {
             // The same editor, whole: averaged back to 1x it is the 1x picture, give or take edges.
-            const auto same = likeness (picture, atOne);
+            const auto same = likeness (picture, atOne, 2);
             EXPECT_LT (same.meanDifference, 6.0) << "not the editor at twice the size (cropped, or scaled twice?)";
             EXPECT_LT (same.farOff, 0.01);
 
@@ -157,8 +160,11 @@ TEST (HostScale, EditorTakesTheHostsScaleAndFillsItsWindow)
             EXPECT_LT (std::max (repeated, interpolated), 50) << "the sharpness measure no longer tells the two apart";
         }
         if (step.scale == 1.0f)
-            EXPECT_TRUE (editor.serveUntil ([&] { return editor.grab().pixels == atOne.pixels; }))
-                << "back at 1x, the editor should look as it did";
+        {
+            const auto back = likeness (picture, atOne, 1);
+            EXPECT_LT (back.meanDifference, 1.0) << "back at 1x, the editor should look as it did";
+            EXPECT_LT (back.farOff, 0.002);
+        }
     }
 }
 

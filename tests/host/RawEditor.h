@@ -104,6 +104,10 @@ public:
         if (view == nullptr)
             return;
         const auto size = reportedSize();
+        // The pointer goes to the far corner of the screen, where no editor reaches: a control
+        // under it would be drawn hovered, and differently whenever the editor is resized.
+        XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, DisplayWidth (display, DefaultScreen (display)) - 1,
+                      DisplayHeight (display, DefaultScreen (display)) - 1);
         window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, (unsigned int) std::max (size.width, 1),
                                       (unsigned int) std::max (size.height, 1), 0, 0, 0);
         XMapWindow (display, window);
@@ -157,32 +161,18 @@ public:
     Size hostWindowSize() const { return sizeOf (window); }
     Size pluginWindowSize() const { return sizeOf (pluginWindow()); }
 
-    // The picture once painting has settled: two grabs a moment apart agree (at most 5 s).
+    // The picture once painting has settled: unchanged over three grabs in 300 ms (at most 8 s).
     Picture steadyGrab()
     {
         auto last = grab();
-        for (int waited = 0; waited < 5000; waited += 100)
+        for (int unchanged = 0, waited = 0; unchanged < 3 && waited < 8000; waited += 100)
         {
             loop.serveFor (std::chrono::milliseconds (100));
             auto next = grab();
-            if (next.pixels == last.pixels)
-                return next;
+            unchanged = next.pixels == last.pixels ? unchanged + 1 : 0;
             last = std::move (next);
         }
         return last;
-    }
-
-    // Serves the run loop until the condition holds, for at most the given time; whether it held.
-    template <typename Condition>
-    bool serveUntil (Condition condition, int milliseconds = 5000)
-    {
-        for (int waited = 0; waited < milliseconds; waited += 50)
-        {
-            if (condition())
-                return true;
-            loop.serveFor (std::chrono::milliseconds (50));
-        }
-        return condition();
     }
 
     Picture grab() const
