@@ -1,5 +1,5 @@
 // Every host-call sequence the fuzzer starts from or ever found failing, played again against the
-// built bundle in the host it names (tests/fuzz/HostCalls.h): each must hold throughout.
+// built bundle in the host it names (HostCalls.h): each must hold throughout.
 #include "HostCalls.h"
 
 #include <juce_core/juce_core.h>
