@@ -8,7 +8,7 @@
 
 // The fixes the found sequences need: patches/juce/README.md.
 #if DOD_JUCE_PATCH_VST3_HOST_PROGRAM_NOT_ECHOED && DOD_JUCE_PATCH_VST3_CONTROLLER_SHOWS_PROCESSOR_VALUES
-TEST (HostCallSequences, EverySeedAndFoundSequenceHolds)
+TEST (HostCallReplay, EverySeedAndFoundSequenceHolds)
 {
     hostcalls::prepare();
     for (const auto* folder : { DOD_FUZZ_DIR "/host-corpus", DOD_FUZZ_DIR "/host-regressions" })
