@@ -69,8 +69,7 @@ Picture enlarged (const Picture& small, bool interpolate)
                 if (interpolate) // bilinear, pixel centres aligned
                 {
                     const int nx = x / 2 + (x % 2 == 0 ? -1 : 1), ny = y / 2 + (y % 2 == 0 ? -1 : 1);
-                    value = 0.5625 * value + 0.1875 * channel (nx, y / 2, shift) + 0.1875 * channel (x / 2, ny, shift)
-                          + 0.0625 * channel (nx, ny, shift);
+                    value = 0.5625 * value + 0.1875 * channel (nx, y / 2, shift) + 0.1875 * channel (x / 2, ny, shift) + 0.0625 * channel (nx, ny, shift);
                 }
                 pixel |= (std::uint32_t) std::lround (value) << shift;
             }
@@ -95,8 +94,7 @@ Likeness likeness (const Picture& large, const Picture& small)
     for (int y = 0; y < small.size.height; ++y)
         for (int x = 0; x < small.size.width; ++x)
         {
-            const auto average = (luma (large.at (2 * x, 2 * y)) + luma (large.at (2 * x + 1, 2 * y))
-                                  + luma (large.at (2 * x, 2 * y + 1)) + luma (large.at (2 * x + 1, 2 * y + 1))) / 4;
+            const auto average = (luma (large.at (2 * x, 2 * y)) + luma (large.at (2 * x + 1, 2 * y)) + luma (large.at (2 * x, 2 * y + 1)) + luma (large.at (2 * x + 1, 2 * y + 1))) / 4;
             const auto difference = std::abs (average - luma (small.at (x, y)));
             total += difference;
             far += difference > 64 ? 1 : 0;

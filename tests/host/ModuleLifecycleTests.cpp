@@ -134,8 +134,8 @@ TEST (ModuleLifecycle, TwoCopiesFromTwoFoldersRunSideBySide)
 
     for (auto* plugin : { first.get(), &second })
         ASSERT_EQ (plugin->arrange (SpeakerArr::kStereo, SpeakerArr::kStereo), Steinberg::kResultOk);
-    first->selectProgram (1);  // Lush
-    second.selectProgram (3);  // Vibrato
+    first->selectProgram (1); // Lush
+    second.selectProgram (3); // Vibrato
     const auto firstSound = render (*first);
     const auto secondSound = render (second);
     ASSERT_NE (firstSound, secondSound) << "two presets should sound different";
