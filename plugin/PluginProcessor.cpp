@@ -5,11 +5,10 @@
 #include "PluginEditor.h"
 #include "Presets.h"
 #include "StateReader.h"
+#include "StateRepair.h"
 #include "VectorSine.h"
 
 #include <algorithm>
-#include <cmath>
-#include <optional>
 
 namespace
 {
@@ -27,109 +26,6 @@ size_t lineLengthFor (double rate)
     // Truncated toward zero; a nonsensical rate still gets a minimal, valid line.
     const auto samples = rate * lineSeconds;
     return (samples > 0.0 ? static_cast<size_t> (samples) : size_t { 0 }) + 4;
-}
-
-const juce::Identifier& idProperty()
-{
-    static const juce::Identifier id ("id");
-    return id;
-}
-
-const juce::Identifier& valueProperty()
-{
-    static const juce::Identifier value ("value");
-    return value;
-}
-
-// The current program, saved on the root so that a host that re-selects its saved program after
-// restoring the state selects the program already current, which changes nothing. Blocks without
-// it (from 0.1.0) restore the values alone.
-const juce::Identifier& programProperty()
-{
-    static const juce::Identifier program ("program");
-    return program;
-}
-
-// Takes the saved program off the restored tree; only the state's own properties stay in it.
-std::optional<int> takeProgram (juce::ValueTree& state, int numPrograms)
-{
-    const auto* stored = state.getPropertyPointer (programProperty());
-    if (stored == nullptr)
-        return std::nullopt;
-
-    const auto isNumber = stored->isInt() || stored->isInt64() || stored->isDouble();
-    const auto number = static_cast<double> (*stored);
-    state.removeProperty (programProperty(), nullptr);
-
-    if (! isNumber || ! juce::exactlyEqual (number, std::floor (number)) || number < 0.0 || number >= numPrograms)
-        return std::nullopt;
-    return static_cast<int> (number);
-}
-
-// Every "value" is restored as the number it reads as. A text value stays in the tree otherwise and
-// is saved back as text; one that is not UTF-8 is saved back altered and reads as another number
-// on the next load. A value that reads as no number at all (NaN) would pass a parameter's clamping
-// and reach the engine, so its node is restored as if it had no value: the parameter's default.
-void normaliseValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree)
-{
-    for (auto child : state)
-    {
-        const auto* value = child.getPropertyPointer (valueProperty());
-        if (value == nullptr)
-            continue;
-
-        auto number = static_cast<double> (*value);
-        if (std::isnan (number))
-        {
-            child.removeProperty (valueProperty(), nullptr);
-            continue;
-        }
-
-        // Clamped and snapped to the parameter's range here, not only as the parameter takes it:
-        // when the parameter already held the value it comes to, the framework keeps the value as
-        // it came in the tree, and saves it so. Values within rounding of the one they snap to are
-        // left alone: the framework's own saved values lie a few float steps off their grid, and
-        // must restore to the same bytes.
-        if (auto* parameter = tree.getParameter (child[idProperty()].toString()))
-        {
-            const auto& range = parameter->getNormalisableRange();
-            const auto held = static_cast<double> (range.snapToLegalValue (static_cast<float> (juce::jlimit<double> (range.start, range.end, number))));
-            if (std::abs (held - number) > 1.0e-6 * (range.end - range.start))
-                number = held;
-        }
-
-        if (! value->isDouble() || ! juce::exactlyEqual (number, static_cast<double> (*value)))
-            child.setProperty (valueProperty(), number, nullptr);
-    }
-}
-
-// A restore leaves a parameter that no node names as it is. The framework would append a bare node
-// for it and, seeing that node arrive, reset the parameter to its default; so the node is appended
-// here first, holding the current value, in the framework's own order (ascending IDs).
-void addNodesForUnnamedParameters (juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree)
-{
-    std::vector<juce::String> ids;
-    for (auto* parameter : tree.processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            ids.push_back (ranged->paramID);
-    std::sort (ids.begin(), ids.end());
-
-    const auto isNamed = [&state] (const juce::String& id) {
-        return std::any_of (state.begin(), state.end(), [&id] (const juce::ValueTree& child) {
-            return child[idProperty()].toString() == id; // the framework's own match
-        });
-    };
-
-    for (const auto& id : ids)
-    {
-        if (isNamed (id))
-            continue;
-
-        juce::ValueTree node ("PARAM");
-        node.setProperty (idProperty(), id, nullptr);
-        node.setProperty (valueProperty(), tree.getRawParameterValue (id)->load(), nullptr);
-        state.appendChild (node, nullptr);
-    }
 }
 }
 
@@ -294,7 +190,7 @@ void ChorusProcessor::changeProgramName (int, const juce::String&) {}
 void ChorusProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
-    state.setProperty (programProperty(), getCurrentProgram(), nullptr);
+    state.setProperty (StateRepair::programProperty(), getCurrentProgram(), nullptr);
 
     juce::MemoryOutputStream stream (destData, false);
     state.writeToStream (stream);
@@ -308,9 +204,9 @@ void ChorusProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! state.isValid())
         return;
 
-    const auto program = takeProgram (state, getNumPrograms());
-    normaliseValues (state, parameters);
-    addNodesForUnnamedParameters (state, parameters);
+    const auto program = StateRepair::takeProgram (state, getNumPrograms());
+    StateRepair::normaliseValues (state, parameters);
+    StateRepair::addNodesForUnnamedParameters (state, parameters);
     parameters.replaceState (state);
 
     if (program.has_value() && *program != getCurrentProgram())

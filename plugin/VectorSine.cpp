@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -60,26 +61,39 @@ void portableSines (const double* x, float* out, int count) noexcept
 }
 
 #if DOD_LIBMVEC
-// libmvec's entry points, by their vector-ABI names: the sines of 2, 4 or 8 doubles in one
-// register. Each kernel takes whole registers; the last, partial one goes through a padded copy.
-extern "C" __m128d _ZGVbN2v_sin (__m128d);
-
-void sse2Sines (const double* x, float* out, int count) noexcept
+// Steps through the arguments a block at a time and a register of `lanes` doubles at a time within
+// a block; the last, partial register goes through a padded copy. registerSines (in, s) writes the
+// sines of one register's worth of doubles: a lambda written inside each kernel's target region,
+// since this template, defined outside them, may not call wider intrinsics itself. Inlined into
+// each kernel below with roundToFloat, so that all of it is compiled for that kernel's
+// instruction set.
+template <std::size_t lanes, typename RegisterSines>
+[[gnu::always_inline]] inline void sinesByRegister (const double* x, float* out, int count, RegisterSines registerSines) noexcept
 {
-    alignas (64) double s[block + 2], padded[2] = {};
+    constexpr auto width = static_cast<int> (lanes);
+    alignas (64) double s[block + lanes], padded[lanes] = {};
     for (int start = 0; start < count; start += block)
     {
         const auto n = std::min (block, count - start);
         int i = 0;
-        for (; i + 2 <= n; i += 2)
-            _mm_store_pd (s + i, _ZGVbN2v_sin (_mm_loadu_pd (x + start + i)));
+        for (; i + width <= n; i += width)
+            registerSines (x + start + i, s + i);
         if (i < n)
         {
             std::copy (x + start + i, x + start + n, padded);
-            _mm_store_pd (s + i, _ZGVbN2v_sin (_mm_load_pd (padded)));
+            registerSines (padded, s + i);
         }
         roundToFloat (x + start, s, out + start, n);
     }
+}
+
+// libmvec's entry points, by their vector-ABI names: the sines of 2, 4 or 8 doubles in one
+// register. Each kernel and its register step are compiled for its own instruction set.
+extern "C" __m128d _ZGVbN2v_sin (__m128d);
+
+void sse2Sines (const double* x, float* out, int count) noexcept
+{
+    sinesByRegister<2> (x, out, count, [] (const double* in, double* s) { _mm_store_pd (s, _ZGVbN2v_sin (_mm_loadu_pd (in))); });
 }
 
     #if defined(__clang__)
@@ -92,20 +106,7 @@ extern "C" __m256d _ZGVdN4v_sin (__m256d);
 
 void avx2Sines (const double* x, float* out, int count) noexcept
 {
-    alignas (64) double s[block + 4], padded[4] = {};
-    for (int start = 0; start < count; start += block)
-    {
-        const auto n = std::min (block, count - start);
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            _mm256_store_pd (s + i, _ZGVdN4v_sin (_mm256_loadu_pd (x + start + i)));
-        if (i < n)
-        {
-            std::copy (x + start + i, x + start + n, padded);
-            _mm256_store_pd (s + i, _ZGVdN4v_sin (_mm256_load_pd (padded)));
-        }
-        roundToFloat (x + start, s, out + start, n);
-    }
+    sinesByRegister<4> (x, out, count, [] (const double* in, double* s) { _mm256_store_pd (s, _ZGVdN4v_sin (_mm256_loadu_pd (in))); });
 }
     #if defined(__clang__)
         #pragma clang attribute pop
@@ -123,20 +124,7 @@ extern "C" __m512d _ZGVeN8v_sin (__m512d);
 
 void avx512Sines (const double* x, float* out, int count) noexcept
 {
-    alignas (64) double s[block + 8], padded[8] = {};
-    for (int start = 0; start < count; start += block)
-    {
-        const auto n = std::min (block, count - start);
-        int i = 0;
-        for (; i + 8 <= n; i += 8)
-            _mm512_store_pd (s + i, _ZGVeN8v_sin (_mm512_loadu_pd (x + start + i)));
-        if (i < n)
-        {
-            std::copy (x + start + i, x + start + n, padded);
-            _mm512_store_pd (s + i, _ZGVeN8v_sin (_mm512_load_pd (padded)));
-        }
-        roundToFloat (x + start, s, out + start, n);
-    }
+    sinesByRegister<8> (x, out, count, [] (const double* in, double* s) { _mm512_store_pd (s, _ZGVeN8v_sin (_mm512_loadu_pd (in))); });
 }
     #if defined(__clang__)
         #pragma clang attribute pop

@@ -281,7 +281,7 @@ render_check() { # BUNDLE RUNNER... RENDERER
   python3 tests/release/render_table.py check --bundle "$1" --out "$WORK/check" -- "${@:2}"
 }
 
-host_test_filter='RawFactory.*:HostScan.*:HostedInstance.*:HostPrograms.*:HostState.*:HostChannels.*'
+host_test_filter='Factory.*:HostedInstance.*:ProgramState.*:HostReadback.*:HostChannel.*'
 
 stage_check() {
   local name="dod-ovadod-$VERSION-linux" failed=0

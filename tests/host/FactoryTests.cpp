@@ -39,7 +39,7 @@ const ExpectedClass expectedClasses[] = {
 };
 }
 
-TEST (RawFactory, ExportsTheLinuxEntryPoints)
+TEST (Factory, ExportsTheLinuxEntryPoints)
 {
     RawModule module;
     ASSERT_NE (module.handle, nullptr) << dlerror();
@@ -50,7 +50,7 @@ TEST (RawFactory, ExportsTheLinuxEntryPoints)
     EXPECT_NE (module.factory, nullptr);
 }
 
-TEST (RawFactory, VendorInformation)
+TEST (Factory, VendorInformation)
 {
     RawModule module;
     ASSERT_NE (module.factory, nullptr);
@@ -62,7 +62,7 @@ TEST (RawFactory, VendorInformation)
     EXPECT_EQ (info.flags, 16);
 }
 
-TEST (RawFactory, ThreeClassesInOrderWithTheirIdentifiers)
+TEST (Factory, ThreeClassesInOrderWithTheirIdentifiers)
 {
     RawModule module;
     ASSERT_NE (module.factory, nullptr);
@@ -100,7 +100,7 @@ TEST (RawFactory, ThreeClassesInOrderWithTheirIdentifiers)
     factory2->release();
 }
 
-TEST (RawFactory, ComponentAndControllerInstantiate)
+TEST (Factory, ComponentAndControllerInstantiate)
 {
     RawModule module;
     ASSERT_NE (module.factory, nullptr);

@@ -1,5 +1,5 @@
 // Every host-call sequence the fuzzer starts from or ever found failing, played again against the
-// built bundle in the host it names (tests/fuzz/HostCalls.h): each must hold throughout.
+// built bundle in the host it names (HostCalls.h): each must hold throughout.
 #include "HostCalls.h"
 
 #include <juce_core/juce_core.h>
@@ -8,7 +8,7 @@
 
 // The fixes the found sequences need: patches/juce/README.md.
 #if DOD_JUCE_PATCH_VST3_HOST_PROGRAM_NOT_ECHOED && DOD_JUCE_PATCH_VST3_CONTROLLER_SHOWS_PROCESSOR_VALUES
-TEST (HostCallSequences, EverySeedAndFoundSequenceHolds)
+TEST (HostCallReplay, EverySeedAndFoundSequenceHolds)
 {
     hostcalls::prepare();
     for (const auto* folder : { DOD_FUZZ_DIR "/host-corpus", DOD_FUZZ_DIR "/host-regressions" })

@@ -43,7 +43,7 @@ double dryShare (const std::vector<float>& output, const std::vector<float>& dry
 }
 }
 
-TEST (HostChannels, RefusedLayoutsStillCarryTheTrack)
+TEST (HostChannel, RefusedLayoutsStillCarryTheTrack)
 {
     const struct Case
     {
@@ -91,7 +91,7 @@ TEST (HostChannels, RefusedLayoutsStillCarryTheTrack)
     }
 }
 
-TEST (HostChannels, InPlaceBuffersOfAMonoTrackKeepTheirSound)
+TEST (HostChannel, InPlaceBuffersOfAMonoTrackKeepTheirSound)
 {
     // Ardour processes in place: the same two channels are the input and the output.
     RawPlugin plugin;

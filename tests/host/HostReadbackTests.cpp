@@ -63,7 +63,7 @@ public:
 
 // A host that selects a program from a thread of its own, as Ardour does, is then told that the
 // values changed; what it reads back must be the program's, or it puts the old values back.
-TEST (HostPrograms, HostToldOfAProgramsValuesReadsThemFromTheController)
+TEST (HostReadback, HostToldOfAProgramsValuesReadsThemFromTheController)
 {
     RawPlugin plugin;
     ASSERT_TRUE (plugin.ready());

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-TEST (HostScan, ListsOneEffectWithItsIdentity)
+TEST (HostedInstance, ScanListsOneEffectWithItsIdentity)
 {
     const auto d = host::describe();
     EXPECT_EQ (d.name, "DOD OVADOD");

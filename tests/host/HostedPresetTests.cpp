@@ -9,7 +9,7 @@
 
 using host::parameterNamed;
 
-TEST (HostedPresets, ChosenInThePluginsSelectorReachesTheHostAndSurvivesReopening)
+TEST (HostedPreset, ChosenInThePluginsSelectorReachesTheHostAndSurvivesReopening)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
         << "needs an X server (scripts/test.sh starts Xvfb)";

@@ -21,7 +21,7 @@ using host::toJuce;
 const char* const programNames[] = { "Subtle", "Lush", "Wide", "Vibrato", "Shimmer" };
 }
 
-TEST (HostPrograms, OneFactoryListUnderTheRootUnit)
+TEST (ProgramState, OneFactoryListUnderTheRootUnit)
 {
     RawPlugin plugin;
     ASSERT_TRUE (plugin.ready());
@@ -51,7 +51,7 @@ TEST (HostPrograms, OneFactoryListUnderTheRootUnit)
     units->release();
 }
 
-TEST (HostPrograms, ProgramParameterAfterBypassSelectsPresets)
+TEST (ProgramState, ProgramParameterAfterBypassSelectsPresets)
 {
     RawPlugin plugin;
     ASSERT_TRUE (plugin.ready());
@@ -80,7 +80,7 @@ TEST (HostPrograms, ProgramParameterAfterBypassSelectsPresets)
     EXPECT_EQ (toJuce (name), "Vibrato");
 }
 
-TEST (HostState, ComponentStateCarriesTheTrailerAndRestoresEverything)
+TEST (ProgramState, ComponentStateCarriesTheTrailerAndRestoresEverything)
 {
     RawPlugin plugin;
     ASSERT_TRUE (plugin.ready());
@@ -129,7 +129,7 @@ TEST (HostState, ComponentStateCarriesTheTrailerAndRestoresEverything)
     EXPECT_EQ (snapshot(), saved);
 }
 
-TEST (HostPrograms, FrameworkHostListsTheProgramsByName)
+TEST (ProgramState, FrameworkHostListsTheProgramsByName)
 {
     auto instance = host::instantiate();
     ASSERT_NE (instance, nullptr);

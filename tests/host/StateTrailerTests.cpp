@@ -41,7 +41,7 @@ std::vector<char> withPrivateData (const std::vector<char>& saved, size_t plugin
 }
 }
 
-TEST (HostStateTrailer, CraftedTrailersNeitherCrashNorLoseThePluginsBlock)
+TEST (StateTrailer, CraftedTrailersNeitherCrashNorLoseThePluginsBlock)
 {
     std::vector<char> saved;
     size_t pluginBlockSize = 0;
@@ -95,7 +95,7 @@ TEST (HostStateTrailer, CraftedTrailersNeitherCrashNorLoseThePluginsBlock)
     }
 }
 
-TEST (HostStateTrailer, TrailerAloneOrShorterChangesNothing)
+TEST (StateTrailer, TrailerAloneOrShorterChangesNothing)
 {
     std::vector<char> saved;
     {
@@ -116,7 +116,7 @@ TEST (HostStateTrailer, TrailerAloneOrShorterChangesNothing)
     }
 }
 
-TEST (HostStateTrailer, EveryRecordedFuzzInputLoadsThroughTheHostPath)
+TEST (StateTrailer, EveryRecordedFuzzInputLoadsThroughTheHostPath)
 {
     // The seeds and every input that once broke the state fuzzer, as a project's bytes.
     for (const auto* folder : { DOD_FUZZ_DIR "/corpus", DOD_FUZZ_DIR "/regressions" })

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+using RenderError = RenderTest; // the suite takes this file's name, the fixture is shared
+
 namespace
 {
 struct Case
@@ -50,7 +52,7 @@ const Case cases[] = {
 };
 }
 
-TEST_F (RenderTest, BadInputFailsWithOneLineAndLeavesNoOutput)
+TEST_F (RenderError, BadInputFailsWithOneLineAndLeavesNoOutput)
 {
     const auto stereo = testSignal (48000.0, 2, 4800);
     writeWav (path ("in.wav"), stereo, WavEncoding::pcm16);
@@ -78,7 +80,7 @@ TEST_F (RenderTest, BadInputFailsWithOneLineAndLeavesNoOutput)
     }
 }
 
-TEST_F (RenderTest, UnreadableInputIsRefused)
+TEST_F (RenderError, UnreadableInputIsRefused)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "file permissions do not bind the superuser";
@@ -93,7 +95,7 @@ TEST_F (RenderTest, UnreadableInputIsRefused)
     EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
 }
 
-TEST_F (RenderTest, FailedRenderKeepsAnExistingOutput)
+TEST_F (RenderError, FailedRenderKeepsAnExistingOutput)
 {
     writeWav (path ("in.wav"), testSignal (48000.0, 2, 480), WavEncoding::pcm16);
     writeText (path ("out.wav"), "the earlier render");
@@ -107,7 +109,7 @@ TEST_F (RenderTest, FailedRenderKeepsAnExistingOutput)
     EXPECT_EQ (folder.getChildFile ("out.wav").loadFileAsString(), "the earlier render");
 }
 
-TEST_F (RenderTest, ListAndInfoShowThePluginAsAHostSeesIt)
+TEST_F (RenderError, ListAndInfoShowThePluginAsAHostSeesIt)
 {
     const auto list = runRenderer ({ "--list" });
     ASSERT_EQ (list.exitCode, 0) << list.err;

@@ -44,7 +44,7 @@ void decodeToWav (const juce::File& encoded, const juce::File& wav)
 }
 }
 
-TEST (RenderFormats, EveryFormatRendersLikeItsDecodedAudioInAWavFile)
+TEST (RenderFormat, EveryFormatRendersLikeItsDecodedAudioInAWavFile)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("dod-render-formats", "");
     ASSERT_TRUE (folder.createDirectory());
@@ -123,7 +123,7 @@ std::string cutBeforeAFrame (const std::string& bytes) { return bytes.substr (0,
 // A file that ends early, holds a broken frame or page, or decodes to other audio than its header's
 // MD5 says is refused, whatever its format offers to tell it by, before anything is written: one
 // line, exit status 1, the old output untouched.
-TEST (RenderFormats, DamagedInputsAreRefusedAndLeaveTheOutputAlone)
+TEST (RenderFormat, DamagedInputsAreRefusedAndLeaveTheOutputAlone)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("dod-render-damaged", "");
     ASSERT_TRUE (folder.createDirectory());
@@ -198,7 +198,7 @@ TEST (RenderFormats, DamagedInputsAreRefusedAndLeaveTheOutputAlone)
 }
 
 // Some taggers append a 128-byte ID3v1 tag to a FLAC file; the audio before it is whole.
-TEST (RenderFormats, FlacWithAnId3v1TagAfterItsFramesIsWhole)
+TEST (RenderFormat, FlacWithAnId3v1TagAfterItsFramesIsWhole)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("dod-render-id3", "");
     ASSERT_TRUE (folder.createDirectory());

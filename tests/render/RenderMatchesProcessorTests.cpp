@@ -8,6 +8,8 @@
 
 #include <functional>
 
+using RenderMatchesProcessor = RenderTest; // the suite takes this file's name, the fixture is shared
+
 namespace
 {
 struct Reference
@@ -98,7 +100,7 @@ const Case cases[] = {
 };
 }
 
-TEST_F (RenderTest, OutputEqualsTheInProcessProcessorSampleForSample)
+TEST_F (RenderMatchesProcessor, OutputEqualsTheInProcessProcessorSampleForSample)
 {
     for (const auto& c : cases)
     {
@@ -122,7 +124,7 @@ TEST_F (RenderTest, OutputEqualsTheInProcessProcessorSampleForSample)
     }
 }
 
-TEST_F (RenderTest, TwentyFourBitOutputIsTheFloatOutputToWithinOneStep)
+TEST_F (RenderMatchesProcessor, TwentyFourBitOutputIsTheFloatOutputToWithinOneStep)
 {
     const auto input = testSignal (48000.0, 2, 20000);
     writeWav (path ("in.wav"), input, WavEncoding::float32);

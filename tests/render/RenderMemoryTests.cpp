@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+using RenderMemory = RenderTest; // the suite takes this file's name, the fixture is shared
+
 namespace
 {
 // Written in pieces, so that the test itself stays small too.
@@ -26,7 +28,7 @@ void writeLongFile (const std::string& path, double sampleRate, int64_t frames)
 }
 }
 
-TEST_F (RenderTest, LongFileRendersInBoundedMemory)
+TEST_F (RenderMemory, LongFileRendersInBoundedMemory)
 {
     constexpr double rate = 48000.0;
     constexpr int64_t longFrames = static_cast<int64_t> (rate * 60 * 6); // six minutes: 132 MiB as floats

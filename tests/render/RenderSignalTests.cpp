@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <thread>
 
+using RenderSignal = RenderTest; // the suite takes this file's name, the fixture is shared
+
 namespace
 {
 // An hour of stereo silence that costs no disk: the data of a sparse file reads as zeros.
@@ -19,7 +21,7 @@ void writeLongSilence (const std::string& path)
 }
 }
 
-TEST_F (RenderTest, SignalStopsARenderWithoutLeavingFiles)
+TEST_F (RenderSignal, SignalStopsARenderWithoutLeavingFiles)
 {
     writeLongSilence (path ("long.wav"));
     writeText (path ("out.wav"), "the earlier render");

@@ -15,7 +15,7 @@ using uitest::expectPixels;
 using uitest::OpenEditor;
 namespace child = uitest::editorChild;
 
-TEST (EditorLayout, FixedSizeAndTheChildrenWhereTheyBelong)
+TEST (Editor, FixedSizeAndTheChildrenWhereTheyBelong)
 {
     ChorusProcessor processor;
     OpenEditor editor (processor);
@@ -57,7 +57,7 @@ TEST (EditorLayout, FixedSizeAndTheChildrenWhereTheyBelong)
     EXPECT_EQ (childAt<juce::TextButton> (*editor, child::bypassButton).getButtonText(), "BYPASS");
 }
 
-TEST (EditorPaint, BackgroundGlowTextsAndChildren)
+TEST (Editor, PaintsBackgroundGlowTextsAndChildren)
 {
     ChorusProcessor processor;
     OpenEditor editor (processor);
@@ -85,7 +85,7 @@ TEST (EditorPaint, BackgroundGlowTextsAndChildren)
     EXPECT_FALSE (uitest::areaContains (image, { 20, 16, 360, 58 }, juce::Colour (0xFF37B9A8), 40)) << "nothing else";
 }
 
-TEST (EditorPaint, KnobReadOutsHaveNoOutlineAndUseTheThemeText)
+TEST (Editor, KnobReadOutsHaveNoOutlineAndUseTheThemeText)
 {
     ChorusProcessor processor;
     OpenEditor editor (processor);
@@ -126,7 +126,7 @@ double knobValue (ChorusEditor& editor, int index)
 }
 }
 
-TEST (EditorPresets, SelectorShowsTheCurrentProgramWithoutCallingBack)
+TEST (Editor, PresetSelectorShowsTheCurrentProgramWithoutCallingBack)
 {
     ChorusProcessor processor;
     processor.setCurrentProgram (2);
@@ -178,7 +178,7 @@ void pickFromMenu (juce::ComboBox& box, int itemId)
 }
 }
 
-TEST (EditorPresets, PickingAPresetAppliesItOnceAndMovesTheKnobs)
+TEST (Editor, PickingAPresetAppliesItOnceAndMovesTheKnobs)
 {
     ChorusProcessor processor;
     setPlain (processor, Params::ID::bypass, 1.0f);
@@ -210,7 +210,7 @@ TEST (EditorPresets, PickingAPresetAppliesItOnceAndMovesTheKnobs)
     EXPECT_NEAR (knobValue (*editor, child::rateKnob), 0.9, 1e-6);
 }
 
-TEST (EditorPresets, FirstPickOnANewInstanceAppliesThePresetShown)
+TEST (Editor, FirstPresetPickOnANewInstanceAppliesThePresetShown)
 {
     ChorusProcessor processor; // shows "Subtle" while holding the defaults
     OpenEditor editor (processor);
@@ -223,7 +223,7 @@ TEST (EditorPresets, FirstPickOnANewInstanceAppliesThePresetShown)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
 }
 
-TEST (EditorPresets, APickIsReportedToTheHostAsAProgramChange)
+TEST (Editor, APresetPickIsReportedToTheHostAsAProgramChange)
 {
     struct ProgramChanges final : juce::AudioProcessorListener
     {
@@ -248,7 +248,7 @@ TEST (EditorPresets, APickIsReportedToTheHostAsAProgramChange)
     EXPECT_EQ (processor.getCurrentProgram(), 2);
 }
 
-TEST (EditorBypass, ButtonAndParameterFollowEachOther)
+TEST (Editor, BypassButtonAndParameterFollowEachOther)
 {
     ChorusProcessor processor;
     OpenEditor editor (processor);
@@ -286,7 +286,7 @@ LeakCheck leakSanitizer()
 }
 }
 
-TEST (EditorLifecycle, OpenAndCloseManyTimesWhileAudioRuns)
+TEST (Editor, OpenAndCloseManyTimesWhileAudioRuns)
 {
     ChorusProcessor processor;
     processor.setCurrentProgram (3);

@@ -11,7 +11,45 @@
 using namespace kiv::ui;
 using uitest::expectPixels;
 
-TEST (KnobGeometry, ExamplesFromTheDrawingItself)
+namespace
+{
+// A labelled knob on a processor's parameter, made by the tests that need one.
+struct Knob : ::testing::Test
+{
+    ChorusProcessor processor;
+    RodEdirAdoVaze lf;
+    juce::Component parent;
+    std::unique_ptr<LabeledKnob> knob;
+
+    void make (const char* id, const char* caption)
+    {
+        parent.setLookAndFeel (&lf);
+        knob = std::make_unique<LabeledKnob> (processor.parameters, id, caption);
+        parent.addAndMakeVisible (*knob);
+        parent.setBounds (0, 0, 114, 286);
+        knob->setBounds (0, 0, 114, 286);
+    }
+
+    ~Knob() override
+    {
+        knob.reset();
+        parent.setLookAndFeel (nullptr);
+    }
+
+    juce::Slider& slider() { return uitest::childAt<juce::Slider> (*knob, 0); }
+    juce::Label& caption() { return uitest::childAt<juce::Label> (*knob, 1); }
+
+    juce::Label& readOut()
+    {
+        for (auto* child : slider().getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return *label;
+        throw std::runtime_error ("the slider has no read-out");
+    }
+};
+}
+
+TEST_F (Knob, GeometryExamplesFromTheDrawingItself)
 {
     const auto square = KnobGeometry::forArea (0, 0, 100, 100, mutableTheme().knobArcRatio);
     EXPECT_FLOAT_EQ (square.width, 88.0f);
@@ -77,7 +115,7 @@ constexpr juce::uint32 background = 0xFF0C0C0E, track = 0xFF26262B, accent = 0xF
 constexpr juce::uint32 glowOverBackground = 0xFF43361E; // accent at alpha 0x40 over background
 }
 
-TEST (KnobDrawing, TrackValueArcGlowBodyAndPointer)
+TEST_F (Knob, DrawsTrackValueArcGlowBodyAndPointer)
 {
     const auto k = KnobGeometry::forArea (0, 0, knobSize, knobSize, 0.16f);
     const auto r = k.arcRadius, b = k.bodyRadius;
@@ -99,7 +137,7 @@ TEST (KnobDrawing, TrackValueArcGlowBodyAndPointer)
                                    });
 }
 
-TEST (KnobDrawing, PointerAndValueArcFollowThePosition)
+TEST_F (Knob, PointerAndValueArcFollowThePosition)
 {
     const auto k = KnobGeometry::forArea (0, 0, knobSize, knobSize, 0.16f);
     const auto r = k.arcRadius, b = k.bodyRadius;
@@ -170,7 +208,7 @@ juce::Image drawAtScale (float scale, const std::function<void (juce::Graphics&)
 
 // The look-and-feel keeps the stroked outlines between paints: at every scale and position,
 // first paint or repeat, the pixels are those of stroking the arcs directly.
-TEST (KnobDrawing, CachedOutlinesGiveThePixelsOfStrokingDirectly)
+TEST_F (Knob, CachedOutlinesGiveThePixelsOfStrokingDirectly)
 {
     RodEdirAdoVaze lf;
     juce::Slider slider;
@@ -190,7 +228,7 @@ TEST (KnobDrawing, CachedOutlinesGiveThePixelsOfStrokingDirectly)
         }
 }
 
-TEST (KnobDrawing, IgnoresTheSlidersOwnColoursAndState)
+TEST_F (Knob, DrawingIgnoresTheSlidersOwnColoursAndState)
 {
     juce::Slider plain;
     juce::Slider styled;
@@ -206,7 +244,7 @@ TEST (KnobDrawing, IgnoresTheSlidersOwnColoursAndState)
         ASSERT_EQ (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) knobSize * 4), 0) << "row " << y;
 }
 
-TEST (KnobDrawing, AreaOfTwelvePixelsOrLessDrawsNoArcsBodyOrPointer)
+TEST_F (Knob, AreaOfTwelvePixelsOrLessDrawsNoArcsBodyOrPointer)
 {
     RodEdirAdoVaze lf;
     juce::Slider slider;
@@ -224,44 +262,7 @@ TEST (KnobDrawing, AreaOfTwelvePixelsOrLessDrawsNoArcsBodyOrPointer)
             EXPECT_LT (image.getPixelAt (x, y).getAlpha(), 0x40);
 }
 
-namespace
-{
-struct KnobFixture : ::testing::Test
-{
-    ChorusProcessor processor;
-    RodEdirAdoVaze lf;
-    juce::Component parent;
-    std::unique_ptr<LabeledKnob> knob;
-
-    void make (const char* id, const char* caption)
-    {
-        parent.setLookAndFeel (&lf);
-        knob = std::make_unique<LabeledKnob> (processor.parameters, id, caption);
-        parent.addAndMakeVisible (*knob);
-        parent.setBounds (0, 0, 114, 286);
-        knob->setBounds (0, 0, 114, 286);
-    }
-
-    ~KnobFixture() override
-    {
-        knob.reset();
-        parent.setLookAndFeel (nullptr);
-    }
-
-    juce::Slider& slider() { return uitest::childAt<juce::Slider> (*knob, 0); }
-    juce::Label& caption() { return uitest::childAt<juce::Label> (*knob, 1); }
-
-    juce::Label& readOut()
-    {
-        for (auto* child : slider().getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (child))
-                return *label;
-        throw std::runtime_error ("the slider has no read-out");
-    }
-};
-}
-
-TEST_F (KnobFixture, CaptionOverTheSliderInTheEditorsSize)
+TEST_F (Knob, CaptionOverTheSliderInTheEditorsSize)
 {
     make (Params::ID::rate, "RATE");
     EXPECT_EQ (caption().getBounds(), juce::Rectangle<int> (0, 0, 114, 16));
@@ -295,7 +296,7 @@ TEST_F (KnobFixture, CaptionOverTheSliderInTheEditorsSize)
     }
 }
 
-TEST_F (KnobFixture, LookAndFeelChangeReappliesTheCaptionStyle)
+TEST_F (Knob, LookAndFeelChangeReappliesTheCaptionStyle)
 {
     make (Params::ID::depth, "DEPTH");
     caption().setFont (juce::FontOptions (30.0f));
@@ -309,7 +310,7 @@ TEST_F (KnobFixture, LookAndFeelChangeReappliesTheCaptionStyle)
     knob->setLookAndFeel (nullptr);
 }
 
-TEST_F (KnobFixture, FollowsItsParameterBothWays)
+TEST_F (Knob, FollowsItsParameterBothWays)
 {
     make (Params::ID::rate, "RATE");
     EXPECT_NEAR (slider().getMinimum(), 0.05, 1e-6);
@@ -325,7 +326,7 @@ TEST_F (KnobFixture, FollowsItsParameterBothWays)
     EXPECT_NEAR (getPlain (processor, Params::ID::rate), 5.0f, 1e-5f);
 }
 
-TEST_F (KnobFixture, TypingIntoTheReadOutSetsTheParameter)
+TEST_F (Knob, TypingIntoTheReadOutSetsTheParameter)
 {
     struct Case
     {
@@ -356,7 +357,7 @@ TEST_F (KnobFixture, TypingIntoTheReadOutSetsTheParameter)
     }
 }
 
-TEST_F (KnobFixture, DoubleClickReturnsToTheDefault)
+TEST_F (Knob, DoubleClickReturnsToTheDefault)
 {
     make (Params::ID::mix, "MIX");
     setPlain (processor, Params::ID::mix, 90.0f);

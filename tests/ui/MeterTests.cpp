@@ -16,7 +16,7 @@ namespace
 constexpr juce::uint32 transparent = 0x00000000, track = 0xFF26262B, secondary = 0xFF37B9A8,
                        accent = 0xFFE8B24C, danger = 0xFFFF5C4D, textFaint = 0xFF6F6357;
 
-struct MeterFixture : ::testing::Test
+struct Meter : ::testing::Test
 {
     Levels levels;
 
@@ -31,7 +31,7 @@ struct MeterFixture : ::testing::Test
 };
 }
 
-TEST_F (MeterFixture, ReadsItsOwnPeakOnTheSixtyDecibelScale)
+TEST_F (Meter, ReadsItsOwnPeakOnTheSixtyDecibelScale)
 {
     struct Case
     {
@@ -62,7 +62,7 @@ TEST_F (MeterFixture, ReadsItsOwnPeakOnTheSixtyDecibelScale)
     }
 }
 
-TEST_F (MeterFixture, RisesAtOnceAndFallsByAFifthPerTick)
+TEST_F (Meter, RisesAtOnceAndFallsByAFifthPerTick)
 {
     auto meter = make (MeterKind::Output);
     EXPECT_EQ (MeterProbe::shownLevel (*meter), 0.0f);
@@ -110,7 +110,7 @@ struct RepaintRecorder : juce::CachedComponentImage
 // Tick by tick through rises, holds, sub-pixel wobbles, the red zone and a fall to silence: a
 // tick that leaves the picture as it was asks for no repaint at all, and one that changes it
 // asks for an area holding every changed pixel and none of the caption.
-TEST_F (MeterFixture, RepaintsOnlyThePixelsThatChange)
+TEST_F (Meter, RepaintsOnlyThePixelsThatChange)
 {
     auto meter = make (MeterKind::Output);
     meter->setVisible (true);
@@ -153,7 +153,7 @@ TEST_F (MeterFixture, RepaintsOnlyThePixelsThatChange)
     EXPECT_GT (idleTicks, 10);
 }
 
-TEST_F (MeterFixture, TrackAndCaptionAreasInTheEditorsSize)
+TEST_F (Meter, TrackAndCaptionAreasInTheEditorsSize)
 {
     auto meter = make (MeterKind::Input);
     const auto image = uitest::render (*meter);
@@ -176,7 +176,7 @@ TEST_F (MeterFixture, TrackAndCaptionAreasInTheEditorsSize)
     EXPECT_TRUE (uitest::paintedArea (image.getClippedImage ({ 0, 265, 24, 2 })).isEmpty());
 }
 
-TEST_F (MeterFixture, BarColourPerKindAndNearFullScale)
+TEST_F (Meter, BarColourPerKindAndNearFullScale)
 {
     struct Case
     {
@@ -210,7 +210,7 @@ TEST_F (MeterFixture, BarColourPerKindAndNearFullScale)
     }
 }
 
-TEST_F (MeterFixture, SilenceDrawsNoBar)
+TEST_F (Meter, SilenceDrawsNoBar)
 {
     auto meter = make (MeterKind::Output);
     meter->timerCallback();
@@ -219,7 +219,7 @@ TEST_F (MeterFixture, SilenceDrawsNoBar)
         expectPixels (image, { { "empty track", 12, y, track, 0 } });
 }
 
-TEST_F (MeterFixture, TooSmallForATrack)
+TEST_F (Meter, TooSmallForATrack)
 {
     struct Case
     {

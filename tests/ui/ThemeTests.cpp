@@ -86,7 +86,7 @@ TEST (Theme, DefaultFacesResolveToDejaVu)
     }
 }
 
-TEST (LookAndFeel, FourteenColoursFromTheTheme)
+TEST (Theme, LookAndFeelTakesFourteenColoursFromTheTheme)
 {
     RodEdirAdoVaze lf;
     const auto& t = mutableTheme();

@@ -57,7 +57,7 @@ void expectPlainValues (ChorusProcessor& p, float rate, float depth, float feedb
 }
 }
 
-TEST (FactoryPresets, TableInProgramOrder)
+TEST (Preset, FactoryTableInProgramOrder)
 {
     const auto& presets = Presets::getFactoryPresets();
     EXPECT_EQ (&presets, &Presets::getFactoryPresets()); // built once
@@ -77,7 +77,7 @@ TEST (FactoryPresets, TableInProgramOrder)
     }
 }
 
-TEST (Programs, CountAndNames)
+TEST (Preset, ProgramCountAndNames)
 {
     ChorusProcessor p;
     EXPECT_EQ (p.getNumPrograms(), 5);
@@ -100,14 +100,14 @@ TEST (Programs, CountAndNames)
     EXPECT_EQ (p.getProgramName (0), "Subtle");
 }
 
-TEST (Programs, FreshInstanceReportsSubtleButHoldsTheDefaults)
+TEST (Preset, FreshInstanceReportsSubtleButHoldsTheDefaults)
 {
     ChorusProcessor p;
     EXPECT_EQ (p.getCurrentProgram(), 0);
     expectPlainValues (p, 0.8f, 4.0f, 10.0f, 45.0f);
 }
 
-TEST (Programs, EveryProgramAppliesItsValuesAndLeavesBypassAlone)
+TEST (Preset, EveryProgramAppliesItsValuesAndLeavesBypassAlone)
 {
     ChorusProcessor p;
     setPlain (p, Params::ID::bypass, 1.0f);
@@ -123,7 +123,7 @@ TEST (Programs, EveryProgramAppliesItsValuesAndLeavesBypassAlone)
     }
 }
 
-TEST (Programs, IndexIsStoredFirstThenRateToMixReachTheHostInOrder)
+TEST (Preset, ProgramIndexIsStoredFirstThenRateToMixReachTheHostInOrder)
 {
     ChorusProcessor p;
     HostLog log (p);
@@ -140,7 +140,7 @@ TEST (Programs, IndexIsStoredFirstThenRateToMixReachTheHostInOrder)
     expectPlainValues (p, 5.0f, 4.0f, 0.0f, 100.0f);
 }
 
-TEST (Programs, SubtleHandsTheHostNormalisedValues)
+TEST (Preset, SubtleHandsTheHostNormalisedValues)
 {
     ChorusProcessor p;
     setPlain (p, Params::ID::rate, 3.0f); // so that every value really changes
@@ -152,7 +152,7 @@ TEST (Programs, SubtleHandsTheHostNormalisedValues)
     EXPECT_NEAR (log.changes[3].normalised, 0.3f, 1e-6f);
 }
 
-TEST (Programs, OutOfRangeIndexesChangeNothing)
+TEST (Preset, OutOfRangeProgramIndexesChangeNothing)
 {
     ChorusProcessor p;
     p.setCurrentProgram (2);
@@ -167,7 +167,7 @@ TEST (Programs, OutOfRangeIndexesChangeNothing)
     expectPlainValues (p, 0.4f, 8.0f, 5.0f, 50.0f);
 }
 
-TEST (Programs, ReselectingTheCurrentProgramReappliesIt)
+TEST (Preset, ReselectingTheCurrentProgramReappliesIt)
 {
     ChorusProcessor p;
     p.setCurrentProgram (1);

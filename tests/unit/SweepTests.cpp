@@ -123,7 +123,7 @@ TEST (Sweep, LongRunsAtEveryRateKeepTapsInsideTheirLines)
     }
 }
 
-TEST (HostOrder, BlockBeforeAnyPrepareToPlayPassesThrough)
+TEST (Sweep, BlockBeforeAnyPrepareToPlayPassesThrough)
 {
     ChorusProcessor p;
     juce::AudioBuffer<float> buffer (2, 256);
@@ -139,7 +139,7 @@ TEST (HostOrder, BlockBeforeAnyPrepareToPlayPassesThrough)
     EXPECT_EQ (p.levels.outputPeak.load(), p.levels.inputPeak.load());
 }
 
-TEST (HostOrder, NewRateMidSessionRestartsCleanly)
+TEST (Sweep, NewRateMidSessionRestartsCleanly)
 {
     // A processor that played at 44.1 kHz and is then prepared at 96 kHz must behave exactly like
     // one that was only ever prepared at 96 kHz.
@@ -168,7 +168,7 @@ TEST (HostOrder, NewRateMidSessionRestartsCleanly)
     }
 }
 
-TEST (HostOrder, ReleaseResourcesThenProcessingKeepsGoingWithTheOldLines)
+TEST (Sweep, ReleaseResourcesThenProcessingKeepsGoingWithTheOldLines)
 {
     ChorusProcessor released, uninterrupted;
     juce::MidiBuffer midi;

@@ -155,7 +155,7 @@ void setAll (ChorusProcessor& p, PlainValues v)
 }
 
 //==============================================================================
-TEST (StateSaving, NewInstanceBlockIsExactlyTheEncodedParameterTree)
+TEST (State, NewInstanceBlockIsExactlyTheEncodedParameterTree)
 {
     ChorusProcessor p;
 
@@ -169,7 +169,7 @@ TEST (StateSaving, NewInstanceBlockIsExactlyTheEncodedParameterTree)
     EXPECT_EQ (save (p), expected.bytes);
 }
 
-TEST (StateSaving, ChangeIsSavedAtOnceAndLongerDestinationIsReplaced)
+TEST (State, ChangeIsSavedAtOnceAndLongerDestinationIsReplaced)
 {
     ChorusProcessor p;
     setPlain (p, Params::ID::rate, 2.5f); // before the framework's timer has copied it into the tree
@@ -183,7 +183,7 @@ TEST (StateSaving, ChangeIsSavedAtOnceAndLongerDestinationIsReplaced)
     EXPECT_EQ (bytesOf (destination), save (p)); // exactly the block, none of the old contents
 }
 
-TEST (StateRestoring, RoundTripRestoresAllFiveAndTheProgramWithoutApplyingIt)
+TEST (State, RoundTripRestoresAllFiveAndTheProgramWithoutApplyingIt)
 {
     ChorusProcessor p;
     p.setCurrentProgram (1);
@@ -200,7 +200,7 @@ TEST (StateRestoring, RoundTripRestoresAllFiveAndTheProgramWithoutApplyingIt)
     EXPECT_EQ (save (p), block);
 }
 
-TEST (StateRestoring, ProgramOnlyFromBlocksThatCarryAValidOne)
+TEST (State, ProgramRestoredOnlyFromBlocksThatCarryAValidOne)
 {
     const auto blockWith = [] (std::optional<juce::var> program) {
         juce::ValueTree root ("PARAMETERS");
@@ -236,7 +236,7 @@ TEST (StateRestoring, ProgramOnlyFromBlocksThatCarryAValidOne)
     }
 }
 
-TEST (StateRestoring, MissingMixChildKeepsMixAndMixWithoutValueGoesToDefault)
+TEST (State, MissingMixChildKeepsMixAndMixWithoutValueGoesToDefault)
 {
     auto stateWith = [] (std::optional<juce::ValueTree> mixNode) {
         juce::ValueTree root ("PARAMETERS");
@@ -261,7 +261,7 @@ TEST (StateRestoring, MissingMixChildKeepsMixAndMixWithoutValueGoesToDefault)
     expectValues (p, { 4.0f, 2.0f, 30.0f, 45.0f, 1.0f });
 }
 
-TEST (StateRestoring, BlocksThatDoNotParseChangeNothing)
+TEST (State, BlocksThatDoNotParseChangeNothing)
 {
     ChorusProcessor p;
     setAll (p, { 2.0f, 3.0f, 4.0f, 5.0f, 1.0f });
@@ -280,7 +280,7 @@ TEST (StateRestoring, BlocksThatDoNotParseChangeNothing)
     EXPECT_EQ (save (p), before);
 }
 
-TEST (StateRestoring, ForeignRootIsAcceptedAndKeptWithItsExtras)
+TEST (State, ForeignRootIsAcceptedAndKeptWithItsExtras)
 {
     ChorusProcessor p;
 
@@ -305,7 +305,7 @@ TEST (StateRestoring, ForeignRootIsAcceptedAndKeptWithItsExtras)
     EXPECT_EQ (savedTree (p).getType().toString(), "EMPTY");
 }
 
-TEST (StateRestoring, ValuesAreClampedAndSnappedAndNonNumbersFallBackToDefault)
+TEST (State, RestoredValuesAreClampedAndSnappedAndNonNumbersFallBackToDefault)
 {
     struct Case
     {
@@ -359,7 +359,7 @@ TEST (StateRestoring, ValuesAreClampedAndSnappedAndNonNumbersFallBackToDefault)
 }
 
 //==============================================================================
-TEST (StateReader, WellFormedBlocksReadExactlyAsTheFrameworkReadsThem)
+TEST (State, WellFormedBlocksReadExactlyAsTheFrameworkReadsThem)
 {
     ChorusProcessor p;
     p.setCurrentProgram (4);
@@ -394,7 +394,7 @@ TEST (StateReader, WellFormedBlocksReadExactlyAsTheFrameworkReadsThem)
         expectSameAsFramework (block);
 }
 
-TEST (StateReader, TruncatedBlocksReadAsFarAsTheFrameworkGets)
+TEST (State, TruncatedBlocksReadAsFarAsTheFrameworkGets)
 {
     ChorusProcessor p;
     const auto block = save (p);
@@ -413,7 +413,7 @@ TEST (StateReader, TruncatedBlocksReadAsFarAsTheFrameworkGets)
     }
 }
 
-TEST (StateReader, HostileBlocksAreReadWithinBounds)
+TEST (State, HostileBlocksAreReadWithinBounds)
 {
     const auto deepNode = Encoder().string ("N").count (0).count (1).bytes;
     const auto deepArray = Encoder().raw ({ 0x01, 0x05, 0x07, 0x01, 0x01 }).bytes;
@@ -460,7 +460,7 @@ TEST (StateReader, HostileBlocksAreReadWithinBounds)
     }
 }
 
-TEST (StateReader, NameThatIsNotUtf8EndsTheBlockThere)
+TEST (State, NameThatIsNotUtf8EndsTheBlockThere)
 {
     // A lone lead byte: the framework reads it as a name but writes it back without its
     // terminator, so a save would shift every node after it.
@@ -482,7 +482,7 @@ TEST (StateReader, NameThatIsNotUtf8EndsTheBlockThere)
 }
 
 // Every input that ever crashed or misled the state fuzzer, kept as a file and replayed here.
-TEST (StateRegressions, EveryRecordedInputRestoresSafely)
+TEST (State, EveryRecordedInputRestoresSafely)
 {
     const auto folder = juce::File (DOD_FUZZ_REGRESSIONS_DIR);
     const auto files = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);

@@ -21,7 +21,7 @@ const FloatParameterCase floatCases[] = {
     { Params::ID::mix, "Mix", 0.0f, 100.0f, 0.1f, 1.0f, 45.0f, "45%", "0%", "100%" },
 };
 
-class ParameterLayout : public ::testing::Test
+class Parameter : public ::testing::Test
 {
 protected:
     ChorusProcessor processor;
@@ -30,7 +30,7 @@ protected:
 };
 }
 
-TEST_F (ParameterLayout, HostOrderIsRateDepthFeedbackMixBypass)
+TEST_F (Parameter, HostOrderIsRateDepthFeedbackMixBypass)
 {
     const auto& params = processor.getParameters();
     ASSERT_EQ (params.size(), 5);
@@ -49,7 +49,7 @@ TEST_F (ParameterLayout, HostOrderIsRateDepthFeedbackMixBypass)
     }
 }
 
-TEST_F (ParameterLayout, FloatRangesDefaultsAndTexts)
+TEST_F (Parameter, FloatRangesDefaultsAndTexts)
 {
     for (const auto& c : floatCases)
     {
@@ -70,7 +70,7 @@ TEST_F (ParameterLayout, FloatRangesDefaultsAndTexts)
     }
 }
 
-TEST_F (ParameterLayout, BypassIsAnOffSwitch)
+TEST_F (Parameter, BypassIsAnOffSwitch)
 {
     auto* p = dynamic_cast<juce::AudioParameterBool*> (&param (Params::ID::bypass));
     ASSERT_NE (p, nullptr);
@@ -79,14 +79,14 @@ TEST_F (ParameterLayout, BypassIsAnOffSwitch)
     EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (p)->getDefaultValue(), 0.0f);
 }
 
-TEST_F (ParameterLayout, PercentTextsTruncateTowardZero)
+TEST_F (Parameter, PercentTextsTruncateTowardZero)
 {
     EXPECT_EQ (param (Params::ID::feedback).getText (param (Params::ID::feedback).convertTo0to1 (89.9f), 0), "89%");
     EXPECT_EQ (param (Params::ID::mix).getText (param (Params::ID::mix).convertTo0to1 (99.9f), 0), "99%");
     EXPECT_EQ (param (Params::ID::mix).getText (param (Params::ID::mix).convertTo0to1 (45.9f), 0), "45%");
 }
 
-TEST_F (ParameterLayout, TypedTextIsParsedByTheFrameworkDefault)
+TEST_F (Parameter, TypedTextIsParsedByTheFrameworkDefault)
 {
     struct Case
     {
@@ -109,7 +109,7 @@ TEST_F (ParameterLayout, TypedTextIsParsedByTheFrameworkDefault)
     }
 }
 
-TEST_F (ParameterLayout, RateRangeIsSkewedTowardsLowRates)
+TEST_F (Parameter, RateRangeIsSkewedTowardsLowRates)
 {
     auto& rate = param (Params::ID::rate);
     EXPECT_NEAR (rate.convertFrom0to1 (0.5f), 1.455f, 0.005f);
@@ -119,7 +119,7 @@ TEST_F (ParameterLayout, RateRangeIsSkewedTowardsLowRates)
     EXPECT_NEAR (param (Params::ID::depth).convertTo0to1 (5.0f), 0.5f, 1.0e-6f);
 }
 
-TEST_F (ParameterLayout, PlainValuesSnapToTheStepAndClampToTheRange)
+TEST_F (Parameter, PlainValuesSnapToTheStepAndClampToTheRange)
 {
     auto& mix = param (Params::ID::mix);
     EXPECT_NEAR (mix.convertFrom0to1 (mix.convertTo0to1 (33.33f)), 33.3f, 1.0e-4f);
