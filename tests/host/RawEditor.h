@@ -8,10 +8,7 @@
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
-// Before X11's headers, whose macros (KeyPress, None, Bool) clash with names in these: the
-// tests include the framework's plug-in hosting after this.
-#include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h> // before X11's headers too
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
