@@ -318,9 +318,9 @@ stage_check() {
   cmp "$bundle/Contents/Resources/moduleinfo.json" tests/release/golden/moduleinfo.json \
     || { echo "the bundle's moduleinfo.json differs from tests/release/golden/moduleinfo.json"; failed=1; }
 
-  log "check: a stock desktop's libraries only (scripts/desktop-root.sh)"
-  bash scripts/desktop-root.sh check "$bundle" "$top/bin/x86_64/ovadod-render" \
-    "$WORK/src/build/package/tests/release/dod_load_probe" || failed=1
+  log "check: a stock desktop's libraries only (tests/release/desktop_root.py)"
+  python3 tests/release/desktop_root.py --bundle "$bundle" --renderer "$top/bin/x86_64/ovadod-render" \
+    --probe "$WORK/src/build/package/tests/release/dod_load_probe" || failed=1
 
   # A newer distribution than the build's: the archive's own renderer and bundle, run here.
   log "check: Debian 12, x86-64: the archive's renderer and bundle, renders"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian 12 machine, checks the formatting, builds, and runs the
 # whole test suite: the release build's tests, its shipped files' checks among them (ctest -L
-# release); the module and renderer in a root with only a stock desktop's libraries; the same
+# release: the module and renderer in a root with only a stock desktop's libraries too); the same
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer; the concurrency stress test under
 # ThreadSanitizer; the arm64 cross build, its checks and renders under qemu; last the Debian
 # package, checked, installed, loaded from /usr/lib/vst3 and removed again.
@@ -12,7 +12,6 @@ set -euo pipefail
 # new package architecture): the loop while working. The plain command is the full gate CI runs.
 [ "${1:-}" != "--quick" ] || export DOD_NO_APT=1
 source "$(dirname "$0")/env.sh"
-source "$repo_root/scripts/lib.sh"
 
 # The editor's host-level tests open real windows: without a display, run under a virtual one.
 # -noreset: by default the server resets whenever its last client leaves, and a test connecting
@@ -42,10 +41,6 @@ bash "$repo_root/tests/scripts/apt-sources-tests.sh"
 
 stage "release build and tests"
 configure_build_test release
-
-stage "a stock desktop's libraries only: the module loads and unloads, the renderer renders"
-as_root bash "$repo_root/scripts/desktop-root.sh" check "$(built_bundle build/release)" \
-  build/release/tools/render/ovadod-render build/release/tests/release/dod_load_probe
 
 if [ "${DOD_SKIP_SANITIZERS:-0}" != "1" ]; then
   stage "AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite"
