@@ -13,7 +13,6 @@ repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$repo_root/scripts/lib.sh"
 CACHE_ROOT="$(dod_cache_dir)"
 SOURCE_TREE="$CACHE_ROOT/juce-$JUCE_VERSION-debian" # as fetched
-LEGACY_TREE="$CACHE_ROOT/juce-$JUCE_VERSION"         # where earlier set-ups kept the tree
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
@@ -65,12 +64,6 @@ juce_tree_version() {
 fetch_juce() {
   local dest="$SOURCE_TREE"
   if [ -f "$dest/CMakeLists.txt" ] && [ "$(juce_tree_version "$dest")" = "$JUCE_VERSION" ]; then
-    return
-  fi
-  # Earlier set-ups built against the fetched tree itself: keep it as the source.
-  if [ -f "$LEGACY_TREE/CMakeLists.txt" ] && [ ! -f "$LEGACY_TREE/.dod-patches" ] \
-     && [ "$(juce_tree_version "$LEGACY_TREE")" = "$JUCE_VERSION" ]; then
-    mv "$LEGACY_TREE" "$dest"
     return
   fi
   log "fetching JUCE $JUCE_VERSION from Debian trixie's source package"
