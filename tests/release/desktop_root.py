@@ -77,6 +77,9 @@ def main():
     if not modules:
         sys.exit(f"no x86-64 module in {options.bundle}")
 
+    # A desktop root has no X server to offer; the probe and the renderer need none.
+    for variable in ("DISPLAY", "XAUTHORITY"):
+        os.environ.pop(variable, None)
     root = cache_folder() / "desktop-root"
     make_root(root)
     with tempfile.TemporaryDirectory(prefix="dod-desktop-root.") as folder:
