@@ -34,7 +34,8 @@ dpkg-deb --field "$deb" Package Version Architecture Maintainer Depends Section
 for field in Package Version Architecture Maintainer Depends Description; do
   [ -n "$(dpkg-deb --field "$deb" "$field")" ] || fail "empty control field $field"
 done
-[ "$(dpkg-deb --field "$deb" Version)" = "0.1.0" ] || fail "version is not 0.1.0"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/package/CMakeCache.txt)"
+[ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "the package's version is not the project's, $version"
 
 echo "--- lintian (Debian's package checker): no error, no warning"
 lintian --fail-on error,warning --tag-display-limit 0 "$deb" || fail "lintian finds errors or warnings in the package"
