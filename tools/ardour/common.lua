@@ -19,20 +19,32 @@ function M.env (name)
 	return value
 end
 
--- Every run ends with a line "finished: ok" or "finished: failed", which tells run.sh a failed
--- check from a crash. The interpreter has no os.exit: a Lua error ends the script, and the
--- interpreter then exits with status 1.
+-- Ends the step at once (see M.run).
 function M.fail (message)
-	print ("FAIL: " .. message)
-	print ("finished: failed")
 	error (message, 0)
 end
 
--- Closes the session (the plug-in is deleted there) and ends the run.
-function M.finish ()
+-- Runs a step: step () opens or creates the session and does the work. Then the session is
+-- closed (the plug-in is deleted there) and the run ends with a line "finished: ok" or
+-- "finished: failed", which tells run.sh a failed check from a crash. The interpreter has no
+-- os.exit: a failed run ends with a Lua error, and the interpreter then exits with status 1.
+--
+-- The step's handles on the session's objects (tracks, inserts, controls) must be gone before
+-- the session is: a handle that outlives close_session () is released when the interpreter
+-- exits, and Ardour's destructors (IO, Stripable) then read the deleted session. They live in
+-- step's own frame, not in the script's main chunk, because a chunk's locals cannot all be
+-- dropped: a loop's locals stay in its registers after the loop, out of reach of Lua code but
+-- not of the collector. Once step has returned, one full collection releases them all.
+function M.run (step)
+	local ok, err = pcall (step)
+	if not ok then
+		print ("FAIL: " .. tostring (err))
+		M.failures = (M.failures or 0) + 1
+	end
+	collectgarbage ()
 	close_session ()
 	print (M.failures and "finished: failed" or "finished: ok")
-	if M.failures then error (M.failures .. " failed checks", 0) end
+	if M.failures then error (ok and (M.failures .. " failed checks") or err, 0) end
 end
 
 function M.check (condition, message)
