@@ -118,7 +118,7 @@ void renderFile (PluginSession& session, const RenderJob& job)
     stream.release(); // the writer owns it now
 
     juce::AudioBuffer<float> block (channels, job.blockSize);
-    Progress progress (totalFrames, totalFrames > sampleRate * secondsWorthAProgressBar);
+    Progress progress (totalFrames, (double) totalFrames > sampleRate * secondsWorthAProgressBar);
     int64_t clipped = 0;
 
     for (juce::int64 position = 0; position < totalFrames; position += block.getNumSamples())

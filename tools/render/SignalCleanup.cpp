@@ -19,6 +19,8 @@ bool ignored (int signalNumber)
     return ::sigaction (signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+// A C function, as the C library calls it; declared first, as a C function wants.
+extern "C" void removeFileAndEnd (int signalNumber);
 extern "C" void removeFileAndEnd (int signalNumber)
 {
     // unlink, signal and raise are safe in a handler. Then back to the default action, and take
