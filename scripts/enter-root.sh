@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a command inside a root folder (the release's Debian 11 root, the desktop root of
-# desktop-root.sh, the Ardour 8 root of tools/ardour/make-trixie-root.sh), as root and without a
+# tests/release/desktop_root.py, the Ardour 8 root of tools/ardour/make-trixie-root.sh), as root and without a
 # screen: in a mount namespace of its own, so that nothing stays mounted when the command ends,
 # with /proc, /dev, /sys, the host's DNS set-up and fresh /tmp and /run, and host folders mounted
 # where asked. Mount host folders under /run or /tmp: those are empty in-memory folders, so the

@@ -22,7 +22,7 @@
 #             check_binaries.py: a desktop's libraries only, the three entry points exported,
 #             symbol versions within Debian 11's, no fused multiply-add on arm64); lintian; the
 #             manifest; the x86-64 module and renderer in a root with a desktop's libraries only
-#             (scripts/desktop-root.sh); the archive's renderers on this Debian 12, and in the
+#             (tests/release/desktop_root.py); the archive's renderers on this Debian 12, and in the
 #             Debian 11 root for x86-64 and (under qemu) arm64, with the host tests there: every
 #             render as the committed hashes say (tests/release/render_table.py)
 #

@@ -36,7 +36,10 @@ public:
             return;
         const auto& name = server.displayName();
 
-        settingsFile = "/tmp/dod-xsettings-" + std::to_string (getpid()) + ".conf";
+        settingsFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("dod-xsettings-" + juce::String (getpid()) + ".conf")
+                           .getFullPathName()
+                           .toStdString();
         std::ofstream (settingsFile) << "Gdk/WindowScalingFactor 2\nGdk/UnscaledDPI 98304\nXft/DPI 196608\n";
         const auto displayVariable = "DISPLAY=" + name;
         daemon = spawn ({ "xsettingsd", "-c", settingsFile.c_str() }, displayVariable.c_str());
