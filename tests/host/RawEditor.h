@@ -157,8 +157,7 @@ public:
         return result == Steinberg::kResultOk;
     }
 
-    // The host's window and the plug-in's own X window inside it, as the X server has them.
-    Size hostWindowSize() const { return sizeOf (window); }
+    // The plug-in's own X window inside the host's, as the X server has it.
     Size pluginWindowSize() const { return sizeOf (pluginWindow()); }
 
     // The picture once painting has settled: unchanged over three grabs in 300 ms (at most 8 s).
