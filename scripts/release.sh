@@ -210,7 +210,9 @@ stage_build() {
       cmake --preset "$preset" -DDOD_BUILD_TESTS=ON -DDOD_RELEASE_BASELINE=ON "${emulator[@]}" > /dev/null
       cmake --build --preset "$preset" && cmake --build "build/$preset" --target dod_host_tests
       # The built files on Debian 11: libraries, exports, symbol versions, manifest, render table.
-      ctest --test-dir "build/$preset" -L release --output-on-failure
+      # The desktop root is left to the check stage, which runs it over the archive: a chroot
+      # cannot make the mount namespace that root needs.
+      ctest --test-dir "build/$preset" -L release -E "^release\.DesktopRoot$" --output-on-failure
       (cd "build/$preset" && cpack -G DEB > /dev/null)
     done
   ' >&2
