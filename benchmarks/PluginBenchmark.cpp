@@ -1,6 +1,8 @@
 // What a host user feels of the whole plug-in: the time to load the bundle and create the first
-// instance, the time to create one more, the memory each instance adds, and the size of the
-// shared object that ships. The bundle is loaded the way a DAW loads it, through VST3 hosting.
+// instance, the time to create one more, the memory each instance adds, the cost of a block
+// through the module, and the size of the shared object that ships. The bundle is loaded the way
+// a DAW loads it, through VST3 hosting. --bundle=PATH measures another build's bundle (two links
+// of the same code, say) instead of this build's.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,10 +16,16 @@
 
 namespace
 {
-juce::File sharedObject() { return juce::File (DOD_VST3_BINARY); }
+juce::File bundlePath { juce::File (DOD_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory() };
+
+juce::File bundle() { return bundlePath; }
 
 // <bundle>/Contents/<arch>-linux/<name>.so
-juce::File bundle() { return sharedObject().getParentDirectory().getParentDirectory().getParentDirectory(); }
+juce::File sharedObject()
+{
+    const auto built = juce::File (DOD_VST3_BINARY);
+    return bundle().getChildFile ("Contents").getChildFile (built.getParentDirectory().getFileName()).getChildFile (built.getFileName());
+}
 
 juce::PluginDescription describe()
 {
@@ -66,6 +74,44 @@ void CreateInstance (benchmark::State& state)
 }
 BENCHMARK (CreateInstance)->Unit (benchmark::kMillisecond);
 
+// One block of stereo noise through the module, in place, as a host's audio callback drives it.
+// Frames per second include the VST3 wrapper's parameter and bus handling around the engine.
+void ProcessBlock (benchmark::State& state)
+{
+    const auto blockSize = static_cast<int> (state.range (0));
+    const auto instance = create (describe());
+    instance->setPlayConfigDetails (2, 2, 48000.0, blockSize);
+    instance->prepareToPlay (48000.0, blockSize);
+
+    constexpr int frames = 48000;
+    juce::AudioBuffer<float> clean (2, frames), work (2, frames);
+    juce::Random random (42);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < frames; ++i)
+            clean.setSample (ch, i, random.nextFloat() - 0.5f);
+    work.makeCopyOf (clean);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    for (auto _ : state)
+    {
+        if (position + blockSize > frames)
+        {
+            state.PauseTiming();
+            work.makeCopyOf (clean);
+            position = 0;
+            state.ResumeTiming();
+        }
+        float* channels[] = { work.getWritePointer (0) + position, work.getWritePointer (1) + position };
+        juce::AudioBuffer<float> block (channels, 2, blockSize);
+        instance->processBlock (block, midi);
+        position += blockSize;
+    }
+    instance->releaseResources();
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+BENCHMARK (ProcessBlock)->Arg (64)->Arg (512);
+
 // The first load happens once per process, so it is timed once, before the benchmarks.
 void reportFirstLoadAndFootprint()
 {
@@ -96,11 +142,27 @@ void reportFirstLoadAndFootprint()
               << residentPerInstance / 1024.0 << " KiB resident\n"
               << "Shipped shared object: " << sharedObject().getSize() / 1024.0 << " KiB (" << sharedObject().getFileName() << ")\n\n";
 }
+
+// Takes --bundle=PATH out of the arguments before Google Benchmark reads them.
+void takeBundleArgument (int& argc, char** argv)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String argument (argv[i]);
+        if (argument.startsWith ("--bundle="))
+            bundlePath = juce::File::getCurrentWorkingDirectory().getChildFile (argument.fromFirstOccurrenceOf ("=", false, false));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+}
 }
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
+    takeBundleArgument (argc, argv);
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
