@@ -3,6 +3,7 @@
 // contender works in place on the same noise, block after block, as a host would drive it.
 
 #include "ChorusModel.h"
+#include "NoiseBlocks.h"
 #include "PluginProcessor.h"
 #include "VectorSine.h"
 
@@ -17,43 +18,6 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int signalFrames = 48000;
-
-// One second of stereo noise, handed out block by block to be processed in place. The processed
-// copy is refilled from the clean one, outside the timing, when the blocks run out.
-class Signal
-{
-public:
-    Signal()
-    {
-        juce::Random random (42);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < signalFrames; ++i)
-                clean.setSample (ch, i, random.nextFloat() - 0.5f);
-        work.makeCopyOf (clean);
-    }
-
-    // Pointers to the next block of the working copy; refills it first when needed.
-    template <typename Action>
-    void nextBlock (benchmark::State& state, int blockSize, Action&& action)
-    {
-        if (position + blockSize > signalFrames)
-        {
-            state.PauseTiming();
-            work.makeCopyOf (clean);
-            position = 0;
-            state.ResumeTiming();
-        }
-        float* channels[] = { work.getWritePointer (0) + position, work.getWritePointer (1) + position };
-        const float* sources[] = { clean.getReadPointer (0) + position, clean.getReadPointer (1) + position };
-        action (channels, sources);
-        position += blockSize;
-    }
-
-private:
-    juce::AudioBuffer<float> clean { 2, signalFrames }, work { 2, signalFrames };
-    int position = 0;
-};
 
 void finish (benchmark::State& state, int blockSize)
 {
@@ -67,7 +31,7 @@ void Engine (benchmark::State& state)
     ChorusProcessor processor; // at its defaults: 0.8 Hz, 4 ms, 10 %, 45 %
     processor.prepareToPlay (sampleRate, blockSize);
     juce::MidiBuffer midi;
-    Signal signal;
+    NoiseBlocks signal;
 
     for (auto _ : state)
         signal.nextBlock (state, blockSize, [&] (float* const* channels, const float* const*) {
@@ -83,7 +47,7 @@ void Model (benchmark::State& state)
     ChorusModel model;
     model.prepare (sampleRate);
     model.setParameters (0.8f, 4.0f, 10.0f, 45.0f);
-    Signal signal;
+    NoiseBlocks signal;
 
     for (auto _ : state)
         signal.nextBlock (state, blockSize, [&] (float* const* channels, const float* const*) {
@@ -96,7 +60,7 @@ void Model (benchmark::State& state)
 void Memcpy (benchmark::State& state)
 {
     const auto blockSize = static_cast<int> (state.range (0));
-    Signal signal;
+    NoiseBlocks signal;
 
     for (auto _ : state)
         signal.nextBlock (state, blockSize, [&] (float* const* channels, const float* const* sources) {
@@ -117,7 +81,7 @@ void JuceChorus (benchmark::State& state)
     chorus.setCentreDelay (18.0f);
     chorus.setFeedback (0.1f);
     chorus.setMix (0.45f);
-    Signal signal;
+    NoiseBlocks signal;
 
     for (auto _ : state)
         signal.nextBlock (state, blockSize, [&] (float* const* channels, const float* const*) {

@@ -4,6 +4,8 @@
 // a DAW loads it, through VST3 hosting. --bundle=PATH measures another build's bundle (two links
 // of the same code, say) instead of this build's.
 
+#include "NoiseBlocks.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <benchmark/benchmark.h>
@@ -83,30 +85,14 @@ void ProcessBlock (benchmark::State& state)
     instance->setPlayConfigDetails (2, 2, 48000.0, blockSize);
     instance->prepareToPlay (48000.0, blockSize);
 
-    constexpr int frames = 48000;
-    juce::AudioBuffer<float> clean (2, frames), work (2, frames);
-    juce::Random random (42);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < frames; ++i)
-            clean.setSample (ch, i, random.nextFloat() - 0.5f);
-    work.makeCopyOf (clean);
     juce::MidiBuffer midi;
-    int position = 0;
+    NoiseBlocks signal;
 
     for (auto _ : state)
-    {
-        if (position + blockSize > frames)
-        {
-            state.PauseTiming();
-            work.makeCopyOf (clean);
-            position = 0;
-            state.ResumeTiming();
-        }
-        float* channels[] = { work.getWritePointer (0) + position, work.getWritePointer (1) + position };
-        juce::AudioBuffer<float> block (channels, 2, blockSize);
-        instance->processBlock (block, midi);
-        position += blockSize;
-    }
+        signal.nextBlock (state, blockSize, [&] (float* const* channels, const float* const*) {
+            juce::AudioBuffer<float> block (channels, 2, blockSize);
+            instance->processBlock (block, midi);
+        });
     instance->releaseResources();
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
