@@ -33,7 +33,7 @@ ChorusEditor::ChorusEditor (ChorusProcessor& p)
     {
         const auto index = static_cast<int> (i);
         kiv::ui::addRepickableItem (presetBox, presets[i].name, index + 1,
-                                    [this, index] { processorRef.setCurrentProgram (index); });
+                                    [this, index] { pickPreset (index); });
     }
 
     // Shown without calling back: opening the window must not re-apply the preset.
@@ -41,7 +41,7 @@ ChorusEditor::ChorusEditor (ChorusProcessor& p)
     presetBox.onChange = [this] {
         const auto id = presetBox.getSelectedId();
         if (id > 0)
-            processorRef.setCurrentProgram (id - 1);
+            pickPreset (id - 1);
     };
 
     bypassButton.setClickingTogglesState (true);
@@ -91,6 +91,13 @@ void paintBackground (juce::Graphics& g, juce::Rectangle<int> bounds)
     g.setFont (kiv::ui::sansFont (t.textSizeXS + 1.0f, false));
     g.drawText ("Stereo chorus", juce::Rectangle<float> (20.0f, 58.0f, 360.0f, 16.0f), juce::Justification::left, true);
 }
+}
+
+void ChorusEditor::pickPreset (int index)
+{
+    processorRef.setCurrentProgram (index);
+    // The host shows and saves the program too, and only hears of one chosen here when told.
+    processorRef.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 }
 
 void ChorusEditor::paint (juce::Graphics& g)

@@ -21,6 +21,8 @@ public:
     void resized() override;
 
 private:
+    void pickPreset (int index);
+
     // Declaration order matters: the look-and-feel outlives every child, and each attachment
     // dies before the control it binds.
     ChorusProcessor& processorRef;

@@ -172,9 +172,6 @@ void ChorusProcessor::setCurrentProgram (int index)
     for (const auto& [id, plainValue] : Presets::getFactoryPresets()[(size_t) index].values)
         if (auto* parameter = parameters.getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-
-    // The host shows and saves the program too: a choice made in the editor must reach it.
-    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String ChorusProcessor::getProgramName (int index)

@@ -11,8 +11,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+
+#include "XInput.h"
 
 #include <cstdint>
 #include <memory>
@@ -57,9 +57,7 @@ public:
         display = XOpenDisplay (nullptr);
         const auto peer = (::Window) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
         pluginWindow = findPluginWindow (display, peer);
-        ::Window child = 0;
-        if (pluginWindow != 0)
-            XTranslateCoordinates (display, pluginWindow, DefaultRootWindow (display), 0, 0, &origin.x, &origin.y, &child);
+        input = std::make_unique<XInput> (display, pluginWindow, [] (int milliseconds) { pumpMessages (milliseconds); });
         found = pluginWindow != 0;
     }
 
@@ -74,50 +72,11 @@ public:
         pumpMessages (100);
     }
 
-    void click (int x, int y) // in the plug-in's window
-    {
-        XTestFakeMotionEvent (display, -1, origin.x + x, origin.y + y, CurrentTime);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XFlush (display);
-        pumpMessages (50);
-    }
-
-    void press (KeySym key)
-    {
-        const auto code = XKeysymToKeycode (display, key);
-        XTestFakeKeyEvent (display, code, True, CurrentTime);
-        XTestFakeKeyEvent (display, code, False, CurrentTime);
-        XFlush (display);
-        pumpMessages (50);
-    }
+    void click (int x, int y) { input->click (x, y); } // in the plug-in's window
+    void press (KeySym key) { input->press (key); }
 
     // Opens the preset selector's menu and chooses the item so many places below the one shown.
-    // The menu is a window of its own: each step waits until it has opened or closed.
-    void pickPreset (int stepsDown)
-    {
-        const auto closed = viewableTopLevelWindows();
-        click (408 + 61, 32 + 14);
-        ASSERT_TRUE (waitUntil ([&] { return viewableTopLevelWindows() > closed; })) << "the menu did not open";
-        // The menu takes no keys itself: they reach it through the plug-in's window, which must have
-        // the X server's keyboard focus first (the host's embedding hands it over in its own time).
-        ASSERT_TRUE (waitUntil ([&] { return hasKeyboardFocus(); })) << "the plug-in's window did not get the keyboard";
-        pumpMessages (500); // and the menu must be showing in the plug-in's event loop (slow builds)
-        for (int i = 0; i < stepsDown; ++i)
-            press (XK_Down);
-        press (XK_Return);
-#if ! DOD_JUCE_PATCH_LINUX_X_QUEUED_EVENTS
-        // Without that fix to the framework the keys can wait in the plug-in's X queue until the
-        // next event on its connection arrives; a one-pixel pointer move is one.
-        if (! waitUntil ([&] { return viewableTopLevelWindows() == closed; }, 1500))
-        {
-            XTestFakeRelativeMotionEvent (display, 1, 0, CurrentTime);
-            XFlush (display);
-        }
-#endif
-        ASSERT_TRUE (waitUntil ([&] { return viewableTopLevelWindows() == closed; })) << "the menu did not close";
-        pumpMessages (100);
-    }
+    void pickPreset (int stepsDown) { input->pickPreset (stepsDown); }
 
     // What the X server shows in the plug-in's window, pixel by pixel (empty if it cannot tell).
     std::vector<std::uint32_t> pixels() const
@@ -147,35 +106,10 @@ public:
     bool found = false;
 
 private:
-    bool hasKeyboardFocus() const
-    {
-        ::Window focus = 0;
-        int revert = 0;
-        XGetInputFocus (display, &focus, &revert);
-        return focus == pluginWindow;
-    }
-
-    int viewableTopLevelWindows() const
-    {
-        int viewable = 0;
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count);
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            XWindowAttributes attributes {};
-            if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
-                ++viewable;
-        }
-        if (children != nullptr)
-            XFree (children);
-        return viewable;
-    }
-
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;
     ::Display* display = nullptr;
     ::Window pluginWindow = 0;
-    juce::Point<int> origin;
+    std::unique_ptr<XInput> input;
 };
 }

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -137,3 +140,84 @@ TEST (ProgramState, FrameworkHostListsTheProgramsByName)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ (instance->getProgramName (i), programNames[i]);
 }
+
+#if DOD_JUCE_PATCH_VST3_PROGRAM_CHANGE_IN_PROCESS // the fix this needs: patches/juce/README.md
+
+namespace
+{
+// One stereo block of a fixed test signal through the instance, with what the host sends and
+// what the plug-in reports back.
+struct Block
+{
+    std::vector<std::vector<float>> output;
+    host::ParameterChanges reported;
+};
+
+Block processBlock (RawPlugin& plugin, host::ParameterChanges* sent = nullptr)
+{
+    std::vector<std::vector<float>> input (2, std::vector<float> (512));
+    for (size_t i = 0; i < 512; ++i)
+    {
+        input[0][i] = 0.5f * std::sin (0.05f * (float) i);
+        input[1][i] = 0.5f * std::cos (0.031f * (float) i);
+    }
+    Block block { std::vector<std::vector<float>> (2, std::vector<float> (512)), {} };
+    EXPECT_EQ (plugin.process (input, block.output, sent, &block.reported), kResultOk);
+    return block;
+}
+
+host::ParameterChanges oneChange (Vst::ParamID id, double value)
+{
+    host::ParameterChanges changes;
+    int32 index = 0;
+    changes.addParameterData (id, index)->addPoint (0, value, index);
+    return changes;
+}
+}
+
+// A host plays an automation lane of its Program parameter back through process(): the program
+// takes effect from that very block, as the same pick through the controller before the block
+// does; the host hears of the program and its values from that block's reported changes; and
+// sending the program that is current again changes nothing, on either path.
+TEST (ProgramState, ProgramChangeInABlockSelectsItAsTheControllerDoes)
+{
+    RawPlugin inBlock, throughController;
+    for (auto* plugin : { &inBlock, &throughController })
+    {
+        ASSERT_TRUE (plugin->ready());
+        plugin->startProcessing (48000.0, 512);
+    }
+    const auto program = inBlock.idOf ("Program");
+
+    auto lush = oneChange (program, 0.25);
+    const auto automated = processBlock (inBlock, &lush);
+    throughController.selectProgram (1);
+    const auto picked = processBlock (throughController);
+
+    EXPECT_EQ (automated.output, picked.output) << "not the program's sound from that block on";
+    EXPECT_EQ (inBlock.saveState(), throughController.saveState()) << "not the same state (values or program)";
+    EXPECT_FLOAT_EQ (inBlock.plainValue ("rate"), 0.9f);
+
+    std::map<Vst::ParamID, double> reported;
+    for (const auto& queue : automated.reported.queues)
+        if (! queue->points.empty())
+            reported[queue->id] = queue->points.back().second;
+    EXPECT_EQ (reported[program], 0.25) << "the host was not told the program";
+    for (const auto* title : stateTitles)
+        EXPECT_EQ (reported.count (inBlock.idOf (title)), 1u) << "the host was not told the program's " << title;
+
+    // The user turns the rate, then the current program comes again: both paths keep the rate.
+    const auto rate = inBlock.idOf ("Rate");
+    for (auto* plugin : { &inBlock, &throughController })
+    {
+        auto turned = oneChange (rate, 0.1);
+        processBlock (*plugin, &turned);
+    }
+    auto again = oneChange (program, 0.25);
+    processBlock (inBlock, &again);
+    throughController.selectProgram (1);
+    EXPECT_EQ (inBlock.saveState(), throughController.saveState());
+    EXPECT_NE (inBlock.plainValue ("rate"), 0.9f) << "re-sending the current program re-applied it";
+}
+
+#endif

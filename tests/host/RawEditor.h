@@ -13,6 +13,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "XInput.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -95,7 +97,9 @@ inline bool hostDesktopReady()
 class RawEditor
 {
 public:
-    RawEditor (Steinberg::Vst::IEditController& controller, RunLoop& hostLoop)
+    // The frame offers the host's run loop to the view, as Ardour 7 does, unless told not to: the
+    // plug-in then runs its own message thread, unless the host context offered the loop already.
+    RawEditor (Steinberg::Vst::IEditController& controller, RunLoop& hostLoop, bool frameOffersRunLoop = true)
         : loop (hostLoop), display (XOpenDisplay (nullptr))
     {
         if (display == nullptr)
@@ -112,7 +116,7 @@ public:
                                       (unsigned int) std::max (size.height, 1), 0, 0, 0);
         XMapWindow (display, window);
         XSync (display, False);
-        frame = std::make_unique<PlugFrame> (display, window, &loop);
+        frame = std::make_unique<PlugFrame> (display, window, frameOffersRunLoop ? &loop : nullptr);
         view->setFrame (frame.get());
         attached = view->attached (reinterpret_cast<void*> (window), Steinberg::kPlatformTypeX11EmbedWindowID) == Steinberg::kResultOk;
         settle();
@@ -191,6 +195,12 @@ public:
                 picture.pixels.push_back ((std::uint32_t) XGetPixel (image, x, y) & 0xffffffu);
         XDestroyImage (image);
         return picture;
+    }
+
+    // A user's pointer and keyboard on the editor, with the host serving its run loop meanwhile.
+    XInput input()
+    {
+        return { display, pluginWindow(), [this] (int milliseconds) { loop.serveFor (std::chrono::milliseconds (milliseconds)); } };
     }
 
     // Lets the plug-in handle what the host's calls set off: resizes, exposes, painting.

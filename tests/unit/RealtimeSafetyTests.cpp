@@ -3,6 +3,7 @@
 // pthread lock calls, and counts the calls the current thread makes while counting is switched on.
 
 #include "BusLayouts.h"
+#include "RawPlugin.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -292,3 +293,91 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         }
     }
 }
+
+#if DOD_JUCE_PATCH_VST3_PROGRAM_CHANGE_IN_PROCESS // the fix this needs: patches/juce/README.md
+
+namespace
+{
+// The built bundle, processing as a host drives it, with every buffer and parameter queue the
+// host hands over made before counting starts: only the plug-in's own calls are counted.
+struct BundleBlocks
+{
+    BundleBlocks()
+    {
+        plugin.startProcessing (48000.0, blockSize);
+        for (auto* channels : { &in, &out })
+            for (auto& channel : *channels)
+            {
+                channel.assign (blockSize, 0.25f);
+                (channels == &in ? inPointers : outPointers).push_back (channel.data());
+            }
+        inBus.numChannels = outBus.numChannels = 2;
+        inBus.channelBuffers32 = inPointers.data();
+        outBus.channelBuffers32 = outPointers.data();
+        // The host keeps a queue and room for points for every parameter the plug-in may report.
+        for (Steinberg::int32 i = 0; i < plugin.controller->getParameterCount(); ++i)
+        {
+            Steinberg::int32 index = 0;
+            static_cast<host::ParameterQueue*> (reported.addParameterData (plugin.parameter (i).id, index))->points.reserve (64);
+        }
+    }
+
+    // One block carrying these changes (parameter, normalised value), counted.
+    Counts countBlock (std::initializer_list<std::pair<const char*, double>> changes)
+    {
+        host::ParameterChanges sent;
+        for (const auto& [title, value] : changes)
+        {
+            Steinberg::int32 index = 0;
+            sent.addParameterData (plugin.idOf (title), index)->addPoint (0, value, index);
+        }
+        for (auto& queue : reported.queues)
+            queue->points.clear();
+
+        Steinberg::Vst::ProcessData data {};
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = blockSize;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        data.inputParameterChanges = &sent;
+        data.outputParameterChanges = &reported;
+        Steinberg::tresult result = Steinberg::kResultFalse;
+        const auto counts = countDuring ([&] { result = plugin.processor->process (data); });
+        EXPECT_EQ (result, Steinberg::kResultOk);
+        return counts;
+    }
+
+    static constexpr int blockSize = 512;
+    host::RawPlugin plugin;
+    std::vector<std::vector<float>> in { 2 }, out { 2 };
+    std::vector<float*> inPointers, outPointers;
+    Steinberg::Vst::AudioBusBuffers inBus {}, outBus {};
+    host::ParameterChanges reported;
+};
+}
+
+// A host plays a program automation lane back: the block that carries the change selects the
+// program on the audio thread with no allocation and no lock of its own. Every block takes the
+// framework's callback lock, and each value the host automates takes the framework's parameter
+// notification locks (one of the parameter's, one of the tree's); a program's four values take
+// exactly what a block automating those four values takes, and no more.
+TEST (RealtimeSafety, ProgramChangeInABlockCostsWhatAutomatingItsValuesCosts)
+{
+    BundleBlocks blocks;
+    ASSERT_TRUE (blocks.plugin.ready());
+    for (int i = 0; i < 8; ++i)
+        blocks.countBlock ({}); // the first blocks may set things up
+
+    const auto plain = blocks.countBlock ({});
+    const auto program = blocks.countBlock ({ { "Program", 0.25 } }); // "Lush"
+    ASSERT_FLOAT_EQ (blocks.plugin.plainValue ("rate"), 0.9f) << "the program was not applied";
+    const auto values = blocks.countBlock ({ { "Rate", 0.5 }, { "Depth", 0.5 }, { "Feedback", 0.5 }, { "Mix", 0.5 } });
+
+    EXPECT_EQ (program.allocations, plain.allocations) << "a block without changes makes " << plain.allocations;
+    EXPECT_EQ (program.allocations, values.allocations);
+    EXPECT_EQ (program.locks, values.locks) << "a block without changes takes " << plain.locks;
+}
+
+#endif
