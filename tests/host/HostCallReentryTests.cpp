@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if DOD_JUCE_PATCH_VST3_HOST_TOLD_LATER // the fix these need: patches/juce/README.md
