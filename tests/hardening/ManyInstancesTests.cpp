@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -285,7 +288,7 @@ std::vector<double> controllerValues (host::RawPlugin& plugin)
 void hostRound (std::vector<std::unique_ptr<Lane>>& lanes, host::RunLoop& loop, int round, bool withEditors)
 {
     std::vector<std::unique_ptr<host::RawEditor>> editors;
-    for (size_t k = 0; withEditors && k < 2; ++k)
+    for (size_t k = 0; withEditors && k < std::min<size_t> (2, lanes.size()); ++k)
     {
         auto& lane = *lanes[(2 * (size_t) round + k) % lanes.size()];
         editors.push_back (std::make_unique<host::RawEditor> (*lane.plugin.controller, loop));
@@ -324,6 +327,12 @@ TEST (ManyInstances, EachStaysBitExactWithItselfAloneWhileTheHostWorks)
     host::HostContext context (&loop);
     const host::RawModule module;
     ASSERT_NE (module.factory, nullptr);
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's own atexit() takes the module's calls to it (the framework's HarfBuzz
+    // frees its statics that way) and runs them when the program ends, unloaded module or not:
+    // the module stays mapped until then.
+    dlopen (host::sharedObject().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NODELETE);
+#endif
 
     const auto aloneStart = Clock::now();
     std::vector<Channels> alone;
