@@ -111,7 +111,8 @@ TEST (HostCallReentry, ProgramPicksCallTheHostOnlyBetweenItsCalls)
             {
                 editor.input().pickPreset (1);
             }
-            loop.serveFor (std::chrono::milliseconds (300));
+            // A host that is not processing hears of a program it chose half a second later.
+            loop.serveFor (std::chrono::milliseconds (1000));
         }
         loop.serveFor (std::chrono::milliseconds (100));
 
