@@ -4,6 +4,7 @@
 // a DAW loads it, through VST3 hosting. --bundle=PATH measures another build's bundle (two links
 // of the same code, say) instead of this build's.
 
+#include "BuildFiles.h"
 #include "NoiseBlocks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,16 +19,11 @@
 
 namespace
 {
-juce::File bundlePath { juce::File (DOD_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory() };
+juce::File bundlePath; // --bundle=PATH; this build's bundle without it
 
-juce::File bundle() { return bundlePath; }
+juce::File bundle() { return bundlePath == juce::File() ? BuildFiles::bundleToLoad() : bundlePath; }
 
-// <bundle>/Contents/<arch>-linux/<name>.so
-juce::File sharedObject()
-{
-    const auto built = juce::File (DOD_VST3_BINARY);
-    return bundle().getChildFile ("Contents").getChildFile (built.getParentDirectory().getFileName()).getChildFile (built.getFileName());
-}
+juce::File sharedObject() { return BuildFiles::moduleInBundle (bundle()); }
 
 juce::PluginDescription describe()
 {
