@@ -6,6 +6,7 @@
 //
 //   dod_bench_open_editor [--span=SECONDS] [benchmark flags]   (span: 10 s unless given)
 //   DOD_VST3_BUNDLE=<path to a .vst3> dod_bench_open_editor      (another build, to compare)
+#include "BuildFiles.h"
 #include "CpuTime.h"
 #include "PacedAudio.h"
 #include "PinnedFonts.h"
@@ -46,12 +47,8 @@ void wait (double seconds)
 
 std::unique_ptr<juce::AudioPluginInstance> instantiate()
 {
-    // DOD_VST3_BUNDLE measures another copy, such as another build's; by default this build's
-    // <bundle>/Contents/<arch>-linux/<name>.so
-    const auto* other = std::getenv ("DOD_VST3_BUNDLE");
-    const auto bundle = other != nullptr && *other != 0
-        ? juce::File (other)
-        : juce::File (DOD_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+    // DOD_VST3_BUNDLE measures another copy, such as another build's; by default this build's.
+    const auto bundle = BuildFiles::bundleToLoad();
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile (found, bundle.getFullPathName());

@@ -6,6 +6,7 @@
 // instead of this build's; --exit-after-editors stops once the editors are closed, for a heap
 // profiler (docs/MEASUREMENTS.md).
 
+#include "BuildFiles.h"
 #include "NoiseBlocks.h"
 #include "PrivateXServer.h"
 
@@ -27,15 +28,14 @@
 
 namespace
 {
-juce::File bundlePath { juce::File (DOD_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory() };
+juce::File bundlePath; // --bundle=PATH; this build's bundle without it
 
-juce::File bundle() { return bundlePath; }
+juce::File bundle() { return bundlePath == juce::File() ? BuildFiles::bundleToLoad() : bundlePath; }
 
 // <bundle>/Contents/<arch>-linux/<bundle's name>.so, as hosts find it (so a copy may be renamed)
 juce::File sharedObject()
 {
-    const auto built = juce::File (DOD_VST3_BINARY);
-    return bundle().getChildFile ("Contents").getChildFile (built.getParentDirectory().getFileName()).getChildFile (bundle().getFileNameWithoutExtension() + ".so");
+    return BuildFiles::moduleInBundle (bundle()).getSiblingFile (bundle().getFileNameWithoutExtension() + ".so");
 }
 
 juce::PluginDescription describe()

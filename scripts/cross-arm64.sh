@@ -18,4 +18,4 @@ file "$arm_bundle/Contents/aarch64-linux/DOD OVADOD.so" | grep -q 'ARM aarch64' 
 # The shipped files' checks: libraries, exports, no fused multiply-add, the committed manifest,
 # the module loading and unloading, and the render table against the committed hashes, the
 # programs running under qemu.
-ctest --test-dir build/arm64 -L release --output-on-failure
+ctest --preset arm64

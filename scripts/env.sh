@@ -9,7 +9,5 @@ export JUCE_DIR
 
 # As many build jobs as cores, juceaide's build included.
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-# Paths inside the clone are hashed relative to it, so a fresh clone reuses the cache.
-export CCACHE_BASEDIR="$repo_root"
-export CCACHE_NOHASHDIR=1
+# The compiler cache's size; how it hashes paths is the build's business (CMakeLists.txt).
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"

@@ -8,10 +8,15 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# The folder kept between runs (JUCE, the release's Debian 11 root, the Ardour root). The build's
-# cmake/JuceLocation.cmake finds JUCE by the same rule.
+# What the build states about its framework, one fact a line (cmake/JuceTree.cmake): version=,
+# cache= (the folder kept between runs), stamp= (of patches/juce/) and tree= (the patched copy).
+dod_juce_facts() {
+  cmake -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/JuceTree.cmake"
+}
+
+# The folder kept between runs: JUCE, the release's Debian 11 root, the Ardour root.
 dod_cache_dir() {
-  printf '%s\n' "${DOD_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/dod-ovadod}"
+  dod_juce_facts | sed -n 's/^cache=//p'
 }
 
 # The entries of this machine's apt sources, one a line: TYPE URI SUITE..., in the order apt reads

@@ -11,9 +11,9 @@ source "$repo_root/scripts/lib.sh"
 
 cmake --preset package
 cmake --build --preset package -j "$CMAKE_BUILD_PARALLEL_LEVEL"
-(cd build/package && cpack)
+cpack --preset package
 # The shipped files' checks, on the link-time optimised build the package holds.
-[ "${1:-}" != "--check" ] || ctest --test-dir build/package -L release --output-on-failure
+[ "${1:-}" != "--check" ] || ctest --preset package
 
 deb="$(ls build/package/dod-ovadod_*.deb)"
 # The bundle's module folder is named after the processor it was built for (x86_64-linux,

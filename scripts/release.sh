@@ -197,7 +197,7 @@ stage_build() {
   # A warning in our own files fails the compile (-Werror, DOD_WERROR).
   in_root bash -c '
     set -eo pipefail
-    export CCACHE_DIR=/build/ccache CCACHE_BASEDIR=/build/src CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=4G
+    export CCACHE_DIR=/build/ccache CCACHE_MAXSIZE=4G
     export CMAKE_BUILD_PARALLEL_LEVEL='"$JOBS"' JUCE_DIR=/juce
     cd /build/src
     for preset in '"${presets[*]}"'; do
@@ -322,7 +322,7 @@ stage_check() {
 
   log "check: a stock desktop's libraries only (tests/release/desktop_root.py)"
   python3 tests/release/desktop_root.py --bundle "$bundle" --renderer "$top/bin/x86_64/ovadod-render" \
-    --probe "$WORK/src/build/package/tests/release/dod_load_probe" || failed=1
+    --probe "$WORK/src/build/package/tests/release/dod_load_probe" --cache "$CACHE_ROOT" || failed=1
 
   # A newer distribution than the build's: the archive's own renderer and bundle, run here.
   log "check: Debian 12, x86-64: the archive's renderer and bundle, renders"

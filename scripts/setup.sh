@@ -8,11 +8,8 @@
 # Prints the JUCE tree's path on its last line of standard output.
 set -euo pipefail
 
-JUCE_VERSION="8.0.6"
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$repo_root/scripts/lib.sh"
-CACHE_ROOT="$(dod_cache_dir)"
-SOURCE_TREE="$CACHE_ROOT/juce-$JUCE_VERSION-debian" # as fetched
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
@@ -97,17 +94,11 @@ SRC
   rm -rf "$work"
 }
 
-patches_stamp() {
-  cmake -P "$repo_root/cmake/JucePatchStamp.cmake"
-}
-
 # The tree the build uses: a copy of the fetched source with the patches applied, one copy per set
 # of patches (juce-<version>+<stamp>), so that checkouts with different patches never remake a
 # tree under each other's builds. The few most recently used copies are kept.
 patched_juce() {
-  local stamp tree work
-  stamp="$(patches_stamp)"
-  tree="$CACHE_ROOT/juce-$JUCE_VERSION+$stamp"
+  local stamp="$PATCH_STAMP" tree="$PATCHED_TREE" work
   if [ "$(cat "$tree/.dod-patches" 2>/dev/null)" = "$stamp" ]; then
     touch "$tree/.dod-patches"
     printf '%s\n' "$tree"
@@ -130,6 +121,17 @@ patched_juce() {
 [ "${1:-}" = "--no-packages" ] || install_packages "$@"
 if [ -n "${JUCE_DIR:-}" ]; then
   printf '%s\n' "$JUCE_DIR"
-else
-  patched_juce
+  exit 0
 fi
+
+# The version, the cache folder and the patched tree the build expects (cmake/JuceTree.cmake).
+while IFS='=' read -r fact value; do
+  case "$fact" in
+    version) JUCE_VERSION="$value" ;;
+    cache) CACHE_ROOT="$value" ;;
+    stamp) PATCH_STAMP="$value" ;;
+    tree) PATCHED_TREE="$value" ;;
+  esac
+done < <(dod_juce_facts)
+SOURCE_TREE="$CACHE_ROOT/juce-$JUCE_VERSION-debian" # as fetched
+patched_juce

@@ -21,10 +21,9 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 stage() { printf '\n=== %s ===\n' "$*"; }
+# Configure, build and test: the CMake workflow preset of that name (CMakePresets.json).
 configure_build_test() {
-  cmake --preset "$1"
-  cmake --build --preset "$1" -j "$CMAKE_BUILD_PARALLEL_LEVEL"
-  ctest --preset "$1"
+  cmake --workflow --preset "$1"
 }
 
 if [ "${1:-}" = "--quick" ]; then

@@ -5,7 +5,8 @@
 #include <string>
 
 // An Xvfb of this program's own: the X server's CPU time can be charged to what this program
-// draws and to nothing else on the machine, and a test can set the desktop up as it likes.
+// draws and to nothing else on the machine, a test can set the desktop up as it likes, and tests
+// that open windows run where there is no display.
 class PrivateXServer
 {
 public:
@@ -18,6 +19,8 @@ public:
     const std::string& displayName() const { return display; } // ":N"
 
 private:
+    void tryDisplay (int number, const char* screenSize); // on display :number, if it is free
+
     pid_t pid = -1;
     std::string display;
 };

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the state restore and checks what it is left with: once to a real
 // processor directly, and once the way a host does it, to the built bundle's VST3 component,
 // where the framework takes its trailer off the block before the processor sees the rest.
+#include "BuildFiles.h"
 #include "BundleComponent.h"
 #include "StateChecks.h"
 
@@ -30,9 +31,15 @@ bool sameValues (ChorusProcessor& a, ChorusProcessor& b)
     return true;
 }
 
+const juce::String& modulePath()
+{
+    static const auto path = BuildFiles::moduleInBundle (BuildFiles::bundleToLoad()).getFullPathName();
+    return path;
+}
+
 BundleModule& bundle()
 {
-    static BundleModule module (DOD_VST3_BINARY);
+    static BundleModule module (modulePath().toRawUTF8());
     return module;
 }
 
@@ -75,7 +82,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     juce::ignoreUnused (keepTimersRunning);
 
     if (bundle().factory == nullptr)
-        fail ("the bundle did not load: " DOD_VST3_BINARY);
+        fail (("the bundle did not load: " + modulePath()).toRawUTF8());
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "PinnedFonts.h"
+#include "PrivateXServer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -6,13 +7,17 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 
 // Tests that open real windows (an editor embedded by a host, a combo box's menu) run inside a
 // proper GUI application: the framework sets up its X connection fully, error handlers
 // included, only for one (a console program dies on the first harmless X error). The tests run
 // from initialise(), on the message thread but outside any message callback, and pump the
 // event loop themselves between steps. Text is drawn with the default typefaces pinned to DejaVu.
+// Without a display (a plain terminal, a build machine), the program starts an X server of its
+// own (Xvfb) for its tests and stops it when they end.
 namespace
 {
 class Runner final : public juce::JUCEApplication
@@ -34,6 +39,18 @@ public:
 
 int main (int argc, char** argv)
 {
+    std::optional<PrivateXServer> ownDisplay;
+    if (const auto* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+    {
+        ownDisplay.emplace();
+        if (! ownDisplay->isRunning())
+        {
+            std::cerr << "no DISPLAY, and no X server of its own started (is Xvfb installed?)\n";
+            return 1;
+        }
+        setenv ("DISPLAY", ownDisplay->displayName().c_str(), 1);
+    }
+
     // The framework loads the X libraries itself and unloads them when it shuts down. What they
     // keep for the life of a connection would then be reported by the leak checker as lost from
     // an unknown module; kept loaded, it stays reachable.

@@ -2,6 +2,7 @@
 // that none of the atoms a window manager defines exist, whatever other tests did to a shared one.
 // The host is a process of its own (dod_bare_x_host), since Xlib's default error handler ends the
 // process it runs in.
+#include "BuildFiles.h"
 #include "PrivateXServer.h"
 
 #include <juce_core/juce_core.h>
@@ -24,7 +25,7 @@ HostRun runHost (const std::string& display, const char* loop, const char* error
 {
     juce::ChildProcess child;
     HostRun run;
-    if (! child.start (juce::StringArray { DOD_BARE_X_HOST, display, loop, errors }))
+    if (! child.start (juce::StringArray { BuildFiles::besideProgram (DOD_BARE_X_HOST).getFullPathName(), display, loop, errors }))
         return run;
     run.finished = child.waitForProcessToFinish (60000);
     if (! run.finished)

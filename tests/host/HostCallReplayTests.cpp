@@ -1,5 +1,6 @@
 // Every host-call sequence the fuzzer starts from or ever found failing, played again against the
 // built bundle in the host it names (HostCalls.h): each must hold throughout.
+#include "BuildFiles.h"
 #include "HostCalls.h"
 
 #include <juce_core/juce_core.h>
@@ -11,10 +12,11 @@
 TEST (HostCallReplay, EverySeedAndFoundSequenceHolds)
 {
     hostcalls::prepare();
-    for (const auto* folder : { DOD_FUZZ_DIR "/host-corpus", DOD_FUZZ_DIR "/host-regressions" })
+    for (const auto* name : { "host-corpus", "host-regressions" })
     {
-        const auto files = juce::File (folder).findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
-        EXPECT_FALSE (files.isEmpty()) << folder;
+        const auto folder = BuildFiles::besideProgram (DOD_FUZZ_DIR).getChildFile (name);
+        const auto files = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+        EXPECT_FALSE (files.isEmpty()) << folder.getFullPathName();
         for (const auto& file : files)
         {
             juce::MemoryBlock bytes;

@@ -2,27 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace host
 {
-juce::File bundle()
-{
-    // DOD_VST3_BUNDLE points the host-level tests at another copy, such as the one a package installed.
-    if (const auto* other = std::getenv ("DOD_VST3_BUNDLE"); other != nullptr && *other != 0)
-        return juce::File (other);
-
-    // <bundle>/Contents/<arch>-linux/<name>.so
-    return juce::File (DOD_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-}
-
-juce::File sharedObject()
-{
-    const auto built = juce::File (DOD_VST3_BINARY);
-    return bundle().getChildFile ("Contents").getChildFile (built.getParentDirectory().getFileName()).getChildFile (built.getFileName());
-}
-
 juce::PluginDescription describe()
 {
     juce::VST3PluginFormat format;

@@ -119,7 +119,7 @@ struct OpenedEditor
 
 TEST (HostScale, EditorTakesTheHostsScaleAndFillsItsWindow)
 {
-    ASSERT_TRUE (host::hostDesktopReady()) << "needs an X server (scripts/test.sh starts Xvfb)";
+    ASSERT_TRUE (host::hostDesktopReady()) << "needs an X server (the display, or the Xvfb the program starts without one)";
     OpenedEditor opened;
     auto& editor = opened.editor;
     ASSERT_TRUE (editor.open());
@@ -171,7 +171,7 @@ TEST (HostScale, EditorTakesTheHostsScaleAndFillsItsWindow)
 // A desktop at 200 % (GNOME's XSETTINGS), and hosts that send no scale or send 2.
 TEST (HostScale, ScaledDesktopLeavesTheSizeToTheHost)
 {
-    ASSERT_TRUE (host::hostDesktopReady()) << "needs an X server (scripts/test.sh starts Xvfb)";
+    ASSERT_TRUE (host::hostDesktopReady()) << "needs an X server (the display, or the Xvfb the program starts without one)";
     ScaledDisplay desktop;
     ASSERT_TRUE (desktop.ready) << "needs Xvfb and xsettingsd";
 

@@ -37,7 +37,7 @@ int viewableEditorSizedWindows (::Display* display, ::Window window)
 TEST (HostedEditor, OpensInAWindowAndClosesRepeatedlyWhileAudioRuns)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-        << "needs an X server (scripts/test.sh starts Xvfb)";
+        << "needs an X server (the display, or the Xvfb the program starts without one)";
 
     auto instance = host::instantiate (48000.0, 512);
     ASSERT_NE (instance, nullptr);
@@ -92,7 +92,7 @@ TEST (HostedEditor, OpensInAWindowAndClosesRepeatedlyWhileAudioRuns)
 TEST (HostedEditor, IdleEditorDrawsAHostsChangeAtOnce)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-        << "needs an X server (scripts/test.sh starts Xvfb)";
+        << "needs an X server (the display, or the Xvfb the program starts without one)";
 
     auto instance = host::instantiate (48000.0, 512);
     ASSERT_NE (instance, nullptr);

@@ -12,7 +12,7 @@ using host::parameterNamed;
 TEST (HostedPreset, ChosenInThePluginsSelectorReachesTheHostAndSurvivesReopening)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-        << "needs an X server (scripts/test.sh starts Xvfb)";
+        << "needs an X server (the display, or the Xvfb the program starts without one)";
 
     juce::MemoryBlock project;
     int savedProgram = -1;

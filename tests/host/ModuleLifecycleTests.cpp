@@ -24,7 +24,7 @@ bool isMapped (const juce::File& module)
     return false;
 }
 
-int threadCount()
+[[maybe_unused]] int threadCount() // in the test of the fix unicode-cache-per-module
 {
     return (int) std::distance (std::filesystem::directory_iterator ("/proc/self/task"), std::filesystem::directory_iterator());
 }
@@ -83,10 +83,12 @@ struct HostStyle
 };
 }
 
+// Once an editor has drawn text, only the fix lets the module go (patches/juce/README.md).
+#if DOD_JUCE_PATCH_UNICODE_CACHE_PER_MODULE
 TEST (ModuleLifecycle, UnloadsCompletelyAndLoadsAgainFiftyTimes)
 {
     using namespace Steinberg::Vst;
-    ASSERT_TRUE (host::hostDesktopReady()) << "needs an X server (scripts/test.sh starts Xvfb)";
+    ASSERT_TRUE (host::hostDesktopReady()) << "needs an X server (the display, or the Xvfb the program starts without one)";
     const auto module = host::sharedObject();
     const auto threadsBefore = threadCount();
 
@@ -120,6 +122,7 @@ TEST (ModuleLifecycle, UnloadsCompletelyAndLoadsAgainFiftyTimes)
         ASSERT_EQ (threadCount(), threadsBefore) << "a thread of the module's outlived it";
     }
 }
+#endif
 
 TEST (ModuleLifecycle, TwoCopiesFromTwoFoldersRunSideBySide)
 {

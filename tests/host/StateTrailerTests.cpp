@@ -1,6 +1,7 @@
 // Saved component states with a damaged or crafted framework trailer, handed to the component
 // as a host hands a project's bytes to it. Run under AddressSanitizer, a read outside the block
 // fails the test; otherwise the plug-in's own block must still restore.
+#include "BuildFiles.h"
 #include "HostFixture.h"
 #include "Params.h"
 #include "RawPlugin.h"
@@ -119,8 +120,8 @@ TEST (StateTrailer, TrailerAloneOrShorterChangesNothing)
 TEST (StateTrailer, EveryRecordedFuzzInputLoadsThroughTheHostPath)
 {
     // The seeds and every input that once broke the state fuzzer, as a project's bytes.
-    for (const auto* folder : { DOD_FUZZ_DIR "/corpus", DOD_FUZZ_DIR "/regressions" })
-        for (const auto& file : juce::File (folder).findChildFiles (juce::File::findFiles, false))
+    for (const auto* name : { "corpus", "regressions" })
+        for (const auto& file : BuildFiles::besideProgram (DOD_FUZZ_DIR).getChildFile (name).findChildFiles (juce::File::findFiles, false))
         {
             SCOPED_TRACE (file.getFileName());
             juce::MemoryBlock bytes;

@@ -2,9 +2,13 @@
 """What a Linux desktop asks of the shipped binaries, read with binutils (readelf, objdump).
 
     check_binaries.py --module SO --renderer EXE [--baseline] [--objdump OBJDUMP] [--readelf READELF]
+                      [--without-fixes NAME...]
 
 Checks, each a test of its own:
-  - every binary needs only libraries that every desktop has (no libjpeg, no codec library);
+  - every binary needs only libraries that every desktop has (no codec library);
+  - no binary needs a JPEG library, whose soname differs between distributions (the framework's
+    fix image-jpeg-optional; --without-fixes names the fixes the framework lacks, whose tests are
+    then skipped);
   - the module exports its three entry points and nothing else, and no GNU-unique symbol (one of
     those keeps the module loaded for good once the host lets it go);
   - with --baseline: no binary asks for a C or C++ library newer than the oldest we support;
@@ -67,6 +71,10 @@ def newest_versions(path):
     return newest
 
 
+def is_jpeg(soname):
+    return soname.startswith("libjpeg.so.")
+
+
 def is_aarch64(path):
     return "AArch64" in run(options.readelf, "-h", path)
 
@@ -78,8 +86,16 @@ class ShippedBinaries(unittest.TestCase):
     def test_need_only_what_every_desktop_has(self):
         for path in self.binaries():
             with self.subTest(binary=path):
-                foreign = sorted(set(needed(path)) - DESKTOP_LIBRARIES)
+                foreign = sorted(name for name in set(needed(path)) - DESKTOP_LIBRARIES if not is_jpeg(name))
                 self.assertEqual(foreign, [], "needs libraries a stock desktop may not have")
+
+    def test_need_no_jpeg_library(self):
+        if "image-jpeg-optional" in options.without_fixes:
+            self.skipTest("the framework lacks the fix image-jpeg-optional")
+        for path in self.binaries():
+            with self.subTest(binary=path):
+                jpeg = sorted(name for name in needed(path) if is_jpeg(name))
+                self.assertEqual(jpeg, [], "needs a JPEG library: .so.62 on Debian, .so.8 on Ubuntu and Arch")
 
     def test_module_exports_its_entry_points_only(self):
         symbols = dynamic_symbols(options.module)
@@ -112,5 +128,7 @@ if __name__ == "__main__":
     parser.add_argument("--baseline", action="store_true", help="also check symbol versions against Debian 11's")
     parser.add_argument("--readelf", default="readelf")
     parser.add_argument("--objdump", default="objdump", help="one that reads the module's processor")
+    parser.add_argument("--without-fixes", nargs="*", default=[], metavar="NAME",
+                        help="fixes to the framework (patches/juce/) that the build's JUCE lacks")
     options, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], "-v"] + rest)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What a stock Linux desktop can load.
 
-    desktop_root.py --bundle BUNDLE --renderer RENDERER --probe PROBE
+    desktop_root.py --bundle BUNDLE --renderer RENDERER --probe PROBE --cache FOLDER
 
 A root folder holds only the libraries every desktop has: glibc, the C++ runtime, zlib, libpng,
 FreeType, Fontconfig and the X client libraries, unpacked from this Debian's own packages, and no
@@ -9,7 +9,8 @@ JPEG or codec library. There the x86-64 module must load, list its three classes
 completely (three runs of three cycles of PROBE, the build's dod_load_probe), and the renderer
 must render the render table to the committed hashes.
 
-The root is kept in the cache folder and made again when the package list changes. Needs root
+The root is kept in the cache folder (FOLDER: the build and the scripts say which, from
+cmake/JuceTree.cmake) and made again when the package list changes. Needs root
 (chroot in a mount namespace, scripts/enter-root.sh); exits 77, skipped, without it.
 """
 import argparse
@@ -30,12 +31,6 @@ PACKAGES = [
 ]
 REPOSITORY = Path(__file__).resolve().parents[2]
 SKIPPED = 77
-
-
-def cache_folder():
-    if os.environ.get("DOD_CACHE_DIR"):
-        return Path(os.environ["DOD_CACHE_DIR"])
-    return Path(os.environ.get("XDG_CACHE_HOME") or Path.home() / ".cache") / "dod-ovadod"
 
 
 def make_root(root):
@@ -69,6 +64,7 @@ def main():
     parser.add_argument("--bundle", required=True, type=Path)
     parser.add_argument("--renderer", required=True, type=Path)
     parser.add_argument("--probe", required=True, type=Path)
+    parser.add_argument("--cache", required=True, type=Path)
     options = parser.parse_args()
     if os.geteuid() != 0:
         print("skipped: needs root (chroot in a mount namespace)")
@@ -80,7 +76,7 @@ def main():
     # A desktop root has no X server to offer; the probe and the renderer need none.
     for variable in ("DISPLAY", "XAUTHORITY"):
         os.environ.pop(variable, None)
-    root = cache_folder() / "desktop-root"
+    root = options.cache / "desktop-root"
     make_root(root)
     with tempfile.TemporaryDirectory(prefix="dod-desktop-root.") as folder:
         work = Path(folder)

@@ -1,5 +1,7 @@
 #include "RunRenderer.h"
 
+#include "BuildFiles.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -32,7 +34,7 @@ std::string slurp (const std::string& path)
 
 RunningRenderer startRenderer (const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> words { DOD_RENDERER };
+    std::vector<std::string> words { BuildFiles::besideProgram (DOD_RENDERER).getFullPathName().toStdString() };
     words.insert (words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& word : words)

@@ -29,7 +29,7 @@ struct CountedClicks : juce::Component
 TEST (WindowInput, AnEventReadWhileWaitingForAReplyIsHandledAtOnce)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-        << "needs an X server (scripts/test.sh starts Xvfb)";
+        << "needs an X server (the display, or the Xvfb the program starts without one)";
     auto* pointer = XOpenDisplay (nullptr); // the user's hand: a connection of its own
     ASSERT_NE (pointer, nullptr);
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;

@@ -98,7 +98,7 @@ double frameIntervalMs (juce::Component& c)
 TEST (WindowRefresh, AChangeAfterARestIsDrawnAtOnceAndFramesKeepTheDisplaysPace)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-        << "needs an X server (scripts/test.sh starts Xvfb)";
+        << "needs an X server (the display, or the Xvfb the program starts without one)";
     OpenWindow window ({ 400, 100 });
     ASSERT_NE (window.content.getPeer(), nullptr);
 
@@ -134,7 +134,7 @@ TEST (WindowRefresh, AChangeAfterARestIsDrawnAtOnceAndFramesKeepTheDisplaysPace)
 TEST (WindowRefresh, AListenerForTheDisplaysRefreshWakesAWindowAtRest)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-        << "needs an X server (scripts/test.sh starts Xvfb)";
+        << "needs an X server (the display, or the Xvfb the program starts without one)";
     OpenWindow window ({ 700, 100 });
     pumpMessages (200);
 

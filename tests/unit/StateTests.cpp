@@ -1,4 +1,5 @@
 // Saving and restoring the parameter tree, and reading damaged or hostile state blocks.
+#include "BuildFiles.h"
 #include "Params.h"
 #include "StateChecks.h"
 #include "StateReader.h"
@@ -484,7 +485,7 @@ TEST (State, NameThatIsNotUtf8EndsTheBlockThere)
 // Every input that ever crashed or misled the state fuzzer, kept as a file and replayed here.
 TEST (State, EveryRecordedInputRestoresSafely)
 {
-    const auto folder = juce::File (DOD_FUZZ_REGRESSIONS_DIR);
+    const auto folder = BuildFiles::besideProgram (DOD_FUZZ_REGRESSIONS_DIR);
     const auto files = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
     EXPECT_FALSE (files.isEmpty()) << folder.getFullPathName();
 

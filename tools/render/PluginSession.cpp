@@ -1,21 +1,11 @@
 #include "PluginSession.h"
 
+#include "BuildFiles.h"
 #include "Failure.h"
 
 namespace
 {
 const juce::String bundleName = "DOD OVADOD.vst3";
-
-juce::File executableFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-}
-
-// <bundle>/Contents/<arch>-linux/<name>.so
-juce::File bundleOfModule (const juce::File& module)
-{
-    return module.getParentDirectory().getParentDirectory().getParentDirectory();
-}
 }
 
 PluginSession::PluginSession (const juce::File& bundle)
@@ -46,10 +36,8 @@ PluginSession::~PluginSession()
 juce::File PluginSession::defaultBundle()
 {
     const juce::File candidates[] = {
-#ifdef DOD_BUILT_MODULE_FROM_EXECUTABLE
-        bundleOfModule (executableFolder().getChildFile (DOD_BUILT_MODULE_FROM_EXECUTABLE)),
-#endif
-        executableFolder().getSiblingFile ("lib").getChildFile ("vst3").getChildFile (bundleName),
+        BuildFiles::builtBundle(),
+        BuildFiles::besideProgram ("../lib").getChildFile ("vst3").getChildFile (bundleName),
         juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3").getChildFile (bundleName),
     };
 
