@@ -4,6 +4,7 @@
 #   dod-ovadod-0.1.0-linux.tar.gz      the bundle, both renderers, README, LICENSE, INSTALL
 #   dod-ovadod_0.1.0_amd64.deb         for Debian, Ubuntu and their derivatives
 #   dod-ovadod_0.1.0_arm64.deb
+#   SHA256SUMS                         the three files' SHA-256, for sha256sum -c
 # in build/release-artifacts/. Then checks them (the check stage below).
 #
 #   scripts/release.sh            everything: root, cmake, build, assemble, check
@@ -18,7 +19,7 @@
 #   build     the HEAD commit's files (not the work tree's changes), built for x86-64 and, cross,
 #             for arm64 in the root: the link-time optimised bundle and renderer, and the host tests
 #   assemble  the two-architecture bundle, the archive and the two Debian packages
-#   check     the shipped binaries of the archive and both packages (tests/release/
+#   check     the SHA256SUMS; the shipped binaries of the archive and both packages (tests/release/
 #             check_binaries.py: a desktop's libraries only, the three entry points exported,
 #             symbol versions within Debian 11's, no fused multiply-add on arm64); lintian; the
 #             manifest; the x86-64 module and renderer in a root with a desktop's libraries only
@@ -258,8 +259,10 @@ stage_assemble() {
   for i in 0 1; do
     cp "$WORK/src/build/${presets[$i]}/dod-ovadod_${VERSION}_${deb_arches[$i]}.deb" "$OUT/"
   done
+  # Names only, sorted: `sha256sum -c SHA256SUMS` in the folder a user downloaded them to.
+  (cd "$OUT" && sha256sum -- "$name.tar.gz" dod-ovadod_*.deb | LC_ALL=C sort -k 2 > SHA256SUMS)
   log "artifacts:"
-  (cd "$OUT" && ls -l && sha256sum ./*) >&2
+  (cd "$OUT" && ls -l && cat SHA256SUMS) >&2
 }
 
 # --- check --------------------------------------------------------------------------------------
@@ -292,6 +295,11 @@ stage_check() {
   mkdir -p "$WORK/check"
   tar -xzf "$OUT/$name.tar.gz" -C "$WORK/check"
   local bundle="$top/DOD OVADOD.vst3" arch deb
+
+  log "check: SHA256SUMS"
+  (cd "$OUT" && sha256sum --strict -c SHA256SUMS) || failed=1
+  [ "$(awk '{ print $2 }' "$OUT/SHA256SUMS" | tr '\n' ' ')" = "$name.tar.gz dod-ovadod_${VERSION}_amd64.deb dod-ovadod_${VERSION}_arm64.deb " ] \
+    || { echo "SHA256SUMS does not name the archive and the two packages, sorted"; failed=1; }
 
   log "check: the Debian packages"
   for arch in "${deb_arches[@]}"; do
