@@ -4,6 +4,7 @@
 #   dod-ovadod-0.1.0-linux.tar.gz      the bundle, both renderers, README, LICENSE, INSTALL
 #   dod-ovadod_0.1.0_amd64.deb         for Debian, Ubuntu and their derivatives
 #   dod-ovadod_0.1.0_arm64.deb
+#   SHA256SUMS                         the three files' SHA-256, for sha256sum -c
 # in build/release-artifacts/. Then checks them (the check stage below).
 #
 #   scripts/release.sh            everything: root, cmake, build, assemble, check
@@ -18,13 +19,17 @@
 #   build     the HEAD commit's files (not the work tree's changes), built for x86-64 and, cross,
 #             for arm64 in the root: the link-time optimised bundle and renderer, and the host tests
 #   assemble  the two-architecture bundle, the archive and the two Debian packages
-#   check     the shipped binaries of the archive and both packages (tests/release/
+#   check     the SHA256SUMS; the shipped binaries of the archive and both packages (tests/release/
 #             check_binaries.py: a desktop's libraries only, the three entry points exported,
 #             symbol versions within Debian 11's, no fused multiply-add on arm64); lintian; the
 #             manifest; the x86-64 module and renderer in a root with a desktop's libraries only
 #             (tests/release/desktop_root.py); the archive's renderers on this Debian 12, and in the
 #             Debian 11 root for x86-64 and (under qemu) arm64, with the host tests there: every
 #             render as the committed hashes say (tests/release/render_table.py)
+#   rebuild   not in "everything": builds and assembles the same commit again from nothing, in a
+#             second work folder (release-rebuild in the cache folder) seen at another path in the
+#             root, without the compiler cache, under another umask and time zone, and checks the
+#             new files against build/release-artifacts/SHA256SUMS. As long as a first build.
 #
 # Needs root (debootstrap, chroot, mounts) and Debian 12's debootstrap, qemu-user-static and lintian.
 # Time stamps inside the artifacts are the commit's, for builds that give the same bytes.
@@ -44,21 +49,26 @@ JOBS="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 # Inside the root: /juce (the patched JUCE tree, read-only) and /build, which is $WORK: a copy of
 # the commit (src/, its build folders under src/build/), the root's compiler cache, the check's files.
+# The rebuild stage moves all of these, and sets the time zone, umask and compiler cache below.
 WORK="$CACHE_ROOT/release-work"
+ROOT_WORK=/build
+ROOT_JUCE=/juce
+ROOT_TZ=UTC
+COMPILER_CACHE=on
 
 log() { printf '\n[release] %s\n' "$*" >&2; }
 fail() { printf '[release] error: %s\n' "$*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "needs root: debootstrap, chroot and bind mounts"
 
 # Runs a command in the root (scripts/enter-root.sh: a mount namespace of its own, the mounts
-# vanish with it), with a clean environment, $WORK at /build and the JUCE tree at /juce.
+# vanish with it), with a clean environment, $WORK at $ROOT_WORK and the JUCE tree at $ROOT_JUCE.
 in_root() {
   mkdir -p "$WORK"
-  local binds=(--bind "$WORK" /build)
-  [ -z "${JUCE_DIR:-}" ] || binds+=(--bind "$JUCE_DIR" /juce)
+  local binds=(--bind "$WORK" "$ROOT_WORK")
+  [ -z "${JUCE_DIR:-}" ] || binds+=(--bind "$JUCE_DIR" "$ROOT_JUCE")
   bash "$repo_root/scripts/enter-root.sh" "$ROOT" "${binds[@]}" -- /usr/bin/env -i \
     PATH=/opt/cmake/bin:/opt/qemu/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root LC_ALL=C.UTF-8 TZ=UTC SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-}" "$@"
+    HOME=/root LC_ALL=C.UTF-8 TZ="$ROOT_TZ" SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-}" "$@"
 }
 
 # --- root ---------------------------------------------------------------------------------------
@@ -155,7 +165,7 @@ stage_qemu() {
 }
 
 # --- build --------------------------------------------------------------------------------------
-# Folders of a build inside the root (under /build) and on this machine (under $WORK).
+# Folders of a build inside the root (under $ROOT_WORK) and on this machine (under $WORK).
 presets=(package package-arm64)
 module_dirs=(x86_64-linux aarch64-linux)
 deb_arches=(amd64 arm64)
@@ -193,13 +203,20 @@ stage_build() {
   rm -rf "$WORK/src"
   mv "$WORK/src.new" "$WORK/src"
   # The same paths in every build (/build/src, /juce), so that no build's folder ends up in the
-  # binaries differently. The root's own compiler cache lives beside the builds.
+  # binaries differently (the rebuild stage moves them, to show that none does). The root's own
+  # compiler cache lives beside the builds.
   # A warning in our own files fails the compile (-Werror, DOD_WERROR).
+  # (The build's own ccache launcher hashes paths relative to the clone.)
+  local ccache="CCACHE_DIR=$ROOT_WORK/ccache CCACHE_MAXSIZE=4G"
+  [ "$COMPILER_CACHE" = on ] || ccache="CCACHE_DISABLE=1"
   in_root bash -c '
     set -eo pipefail
-    export CCACHE_DIR=/build/ccache CCACHE_MAXSIZE=4G
-    export CMAKE_BUILD_PARALLEL_LEVEL='"$JOBS"' JUCE_DIR=/juce
-    cd /build/src
+    # CPack copies the modes of the built files and folders into the packages: 644 and 755,
+    # whatever the umask of whoever runs the release.
+    umask 022
+    export '"$ccache"'
+    export CMAKE_BUILD_PARALLEL_LEVEL='"$JOBS"' JUCE_DIR='"$ROOT_JUCE"'
+    cd '"$ROOT_WORK"'/src
     for preset in '"${presets[*]}"'; do
       echo "--- $preset" >&2
       # The toolchain file keeps the emulator it first found: name the one in /opt/qemu outright.
@@ -241,7 +258,7 @@ stage_assemble() {
     mkdir -p "$top/bin/$arch"
     install -m 755 "$build/tools/render/ovadod-render" "$top/bin/$arch/ovadod-render"
   done
-  in_root bash -c 'cd /build/stage/'"$name"' && strip --strip-unneeded "DOD OVADOD.vst3/Contents/x86_64-linux/DOD OVADOD.so" bin/x86_64/ovadod-render &&
+  in_root bash -c 'cd '"$ROOT_WORK/stage/$name"' && strip --strip-unneeded "DOD OVADOD.vst3/Contents/x86_64-linux/DOD OVADOD.so" bin/x86_64/ovadod-render &&
     aarch64-linux-gnu-strip --strip-unneeded "DOD OVADOD.vst3/Contents/aarch64-linux/DOD OVADOD.so" bin/aarch64/ovadod-render'
   mkdir -p "$top/man"
   cp "$WORK/src/build/package/tools/render/ovadod-render.1.gz" "$top/man/"
@@ -258,8 +275,10 @@ stage_assemble() {
   for i in 0 1; do
     cp "$WORK/src/build/${presets[$i]}/dod-ovadod_${VERSION}_${deb_arches[$i]}.deb" "$OUT/"
   done
+  # Names only, sorted: `sha256sum -c SHA256SUMS` in the folder a user downloaded them to.
+  (cd "$OUT" && sha256sum -- "$name.tar.gz" dod-ovadod_*.deb | LC_ALL=C sort -k 2 > SHA256SUMS)
   log "artifacts:"
-  (cd "$OUT" && ls -l && sha256sum ./*) >&2
+  (cd "$OUT" && ls -l && cat SHA256SUMS) >&2
 }
 
 # --- check --------------------------------------------------------------------------------------
@@ -292,6 +311,11 @@ stage_check() {
   mkdir -p "$WORK/check"
   tar -xzf "$OUT/$name.tar.gz" -C "$WORK/check"
   local bundle="$top/DOD OVADOD.vst3" arch deb
+
+  log "check: SHA256SUMS"
+  (cd "$OUT" && sha256sum --strict -c SHA256SUMS) || failed=1
+  [ "$(awk '{ print $2 }' "$OUT/SHA256SUMS" | tr '\n' ' ')" = "$name.tar.gz dod-ovadod_${VERSION}_amd64.deb dod-ovadod_${VERSION}_arm64.deb " ] \
+    || { echo "SHA256SUMS does not name the archive and the two packages, sorted"; failed=1; }
 
   log "check: the Debian packages"
   for arch in "${deb_arches[@]}"; do
@@ -330,17 +354,44 @@ stage_check() {
 
   local root_entry=(bash scripts/enter-root.sh "$ROOT" --bind "$WORK" "$WORK" --)
   log "check: Debian 11, x86-64: host tests and renders through the release bundle"
-  host_tests x86-64 "/build/check/$name/DOD OVADOD.vst3" /build/src/build/package/tests/dod_host_tests || failed=1
+  host_tests x86-64 "$ROOT_WORK/check/$name/DOD OVADOD.vst3" "$ROOT_WORK/src/build/package/tests/dod_host_tests" || failed=1
   render_check "$bundle" "${root_entry[@]}" "$top/bin/x86_64/ovadod-render" || failed=1
 
   # The arm64 programs run on the root's :arm64 C and C++ libraries, as in the build.
   log "check: Debian 11, arm64 under qemu-aarch64: host tests and renders through the release bundle"
-  host_tests arm64 "/build/check/$name/DOD OVADOD.vst3" qemu-aarch64 /build/src/build/package-arm64/tests/dod_host_tests \
+  host_tests arm64 "$ROOT_WORK/check/$name/DOD OVADOD.vst3" qemu-aarch64 "$ROOT_WORK/src/build/package-arm64/tests/dod_host_tests" \
     --gtest_filter="$host_test_filter" || failed=1
   render_check "$bundle" "${root_entry[@]}" /opt/qemu/bin/qemu-aarch64 "$top/bin/aarch64/ovadod-render" || failed=1
 
   [ "$failed" -eq 0 ] || fail "a check failed (above)"
   log "check passed"
+}
+
+# --- rebuild ------------------------------------------------------------------------------------
+# The commit alone must fix the artifacts' bytes. So: the build and assemble stages again, from
+# nothing and with everything a build could pick up from its surroundings changed: a second work
+# folder (no build folders, a fresh copy of JUCE), seen at other paths in the root, no compiler
+# cache, umask 077 and a time zone 14 hours from UTC (and a later time of day, as it runs later).
+# Then the first build's SHA256SUMS, checked against the new files as a user would.
+stage_rebuild() {
+  local first="$OUT"
+  [ -f "$first/SHA256SUMS" ] || fail "no $first/SHA256SUMS to compare with: run the build and assemble stages first"
+  WORK="$CACHE_ROOT/release-rebuild"
+  OUT="$WORK/artifacts"
+  ROOT_WORK=/run/rebuild/work
+  ROOT_JUCE=/run/rebuild/framework/JUCE
+  COMPILER_CACHE=off
+  export TZ=LINT-14 # POSIX form: 14 hours east of UTC, with or without time zone data
+  ROOT_TZ="$TZ"
+  umask 077
+  log "rebuild: in $WORK (in the root: $ROOT_WORK, $ROOT_JUCE), no compiler cache, umask $(umask), TZ=$TZ, $(date '+%F %T %Z')"
+  rm -rf "$WORK"
+  stage_build
+  stage_assemble
+  log "rebuild: the new files against $first/SHA256SUMS"
+  (cd "$OUT" && sha256sum --strict -c "$first/SHA256SUMS") >&2 \
+    || fail "the rebuild's files differ from the first build's, of the same commit? (diffoscope FIRST REBUILT says where)"
+  log "rebuild: the same bytes"
 }
 
 run_stage() {
@@ -350,7 +401,8 @@ run_stage() {
     build) stage_build ;;
     assemble) stage_assemble ;;
     check) stage_check ;;
-    *) fail "no stage '$1' (root, cmake, build, assemble, check)" ;;
+    rebuild) stage_rebuild ;;
+    *) fail "no stage '$1' (root, cmake, build, assemble, check, rebuild)" ;;
   esac
 }
 
