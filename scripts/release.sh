@@ -386,6 +386,7 @@ stage_rebuild() {
   umask 077
   log "rebuild: in $WORK (in the root: $ROOT_WORK, $ROOT_JUCE), no compiler cache, umask $(umask), TZ=$TZ, $(date '+%F %T %Z')"
   rm -rf "$WORK"
+  mkdir -p "$WORK"
   stage_build
   stage_assemble
   log "rebuild: the new files against $first/SHA256SUMS"
