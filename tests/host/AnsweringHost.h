@@ -19,7 +19,8 @@ struct HostStyle
     bool offersRunLoop = false; // its thread is then the plug-in's message thread (Ardour 8)
     bool queuesEdits = false;   // a reported edit goes to the processor with a later block (Ardour)
     bool readsBack = false;     // told that values changed, it sends those that differ (Ardour)
-    bool echoesOutput = false;  // changes a block reports go back with the next block (Ardour)
+    bool echoesOutput = false;  // changes a block reports go back with the next block (harsher than
+                                // Ardour, which only shows them and sends them on if they differ)
     bool arrivalOrder = false;  // delivers in the order heard; else its own values, then edits
 };
 
@@ -76,14 +77,16 @@ public:
             pending.push_back ({ id, value, From::host });
     }
 
-    // A restore replaces what the host had set itself and not yet sent, values it read back
-    // included (they are its own once read: dropping a newer one of its own while keeping an older
-    // one read back would deliver a value the host no longer holds); what the plug-in told it stays
-    // queued, as in the hosts that queue it.
+    // A restore replaces what the host had set itself and not yet sent, values it read back and
+    // changes it heard from a block included: they are its own once read or shown (dropping a newer
+    // one of its own while keeping an older one would deliver a value the host no longer holds).
+    // Ardour does the same: a restore ends by re-reading every value from the controller and
+    // sending on only those that differ, so what a block reported before it is gone. The edits
+    // the plug-in reported stay queued, as in the hosts that queue them.
     void forgetOwn()
     {
         const std::scoped_lock lock (mutex);
-        std::erase_if (pending, [] (const Pending& p) { return p.from == From::host || p.from == From::readBack; });
+        std::erase_if (pending, [] (const Pending& p) { return p.from != From::edit; });
     }
 
     // The changes a block reported: the host shows them on the controller (as a host must) and,

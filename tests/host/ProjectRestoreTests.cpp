@@ -61,10 +61,10 @@ Project save (RawPlugin& plugin)
 
 // The reopened instance inside a host that answers the plug-in as Ardour does: it queues the
 // edits the plug-in reports for the next block, after its own values; told that values changed,
-// it reads them back and sends those that differ; it hands the changes a block reports back with
-// the next block. A host that offers a run loop in its context calls in on the
-// plug-in's message thread, as Ardour 8 does; one that offers none calls in from a thread of its
-// own while the plug-in runs its own message thread, as Ardour 7 does.
+// it reads them back and sends those that differ. Harsher than Ardour, it also hands the changes
+// a block reports back with the next block. A host that offers a run loop in its context calls in
+// on the plug-in's message thread, as Ardour 8 does; one that offers none calls in from a thread
+// of its own while the plug-in runs its own message thread, as Ardour 7 does.
 struct Reopened
 {
     explicit Reopened (bool offersRunLoop)
