@@ -218,6 +218,17 @@ TEST (ProgramState, ProgramChangeInABlockSelectsItAsTheControllerDoes)
     throughController.selectProgram (1);
     EXPECT_EQ (inBlock.saveState(), throughController.saveState());
     EXPECT_NE (inBlock.plainValue ("rate"), 0.9f) << "re-sending the current program re-applied it";
+
+    // A block with another program and, after it, the host's own rate: the block reports the rate
+    // the processor ends it with, the host's, not the program's.
+    auto programThenRate = oneChange (program, 0.5); // Wide
+    int32 index = 0;
+    programThenRate.addParameterData (rate, index)->addPoint (0, 0.8, index);
+    const auto both = processBlock (inBlock, &programThenRate);
+    EXPECT_GT (inBlock.plainValue ("rate"), 2.0) << "the host's rate was not taken (Wide's is 0.4 Hz)";
+    for (const auto& queue : both.reported.queues)
+        if (queue->id == rate && ! queue->points.empty()) // the rate snaps to its steps
+            EXPECT_NEAR (queue->points.back().second, 0.8, 0.002) << "the block reported a rate the processor does not hold";
 }
 
 #endif
