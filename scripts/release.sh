@@ -31,7 +31,8 @@
 #             root, without the compiler cache, under another umask and time zone, and checks the
 #             new files against build/release-artifacts/SHA256SUMS. As long as a first build.
 #
-# Needs root (debootstrap, chroot, mounts) and Debian 12's debootstrap, qemu-user-static and lintian.
+# Needs root (debootstrap, chroot, mounts); installs what it needs of Debian 12's: debootstrap,
+# patchelf, qemu-user-static, lintian and binutils-aarch64-linux-gnu.
 # Time stamps inside the artifacts are the commit's, for builds that give the same bytes.
 set -euo pipefail
 
@@ -307,6 +308,9 @@ host_test_filter='Factory.*:HostedInstance.*:ProgramState.*:HostReadback.*:HostC
 stage_check() {
   local name="dod-ovadod-$VERSION-linux" failed=0
   local top="$WORK/check/$name"
+  # lintian for the packages; the arm64 module's disassembly needs the cross binutils.
+  command -v lintian > /dev/null && command -v aarch64-linux-gnu-objdump > /dev/null \
+    || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends lintian binutils-aarch64-linux-gnu >&2; }
   rm -rf "$WORK/check"
   mkdir -p "$WORK/check"
   tar -xzf "$OUT/$name.tar.gz" -C "$WORK/check"
