@@ -52,6 +52,7 @@ public:
             if (const auto current = controller.getParamNormalized (id); ! juce::exactlyEqual (current, value))
             {
                 value = current;
+                dropEchoes (id);
                 pending.push_back ({ id, current, From::readBack });
             }
         return Steinberg::kResultOk;
@@ -63,6 +64,7 @@ public:
     {
         const std::scoped_lock lock (mutex);
         held[id] = value;
+        dropEchoes (id);
         if (style.queuesEdits)
             pending.push_back ({ id, value, From::edit });
         return Steinberg::kResultOk;
@@ -73,6 +75,7 @@ public:
     {
         const std::scoped_lock lock (mutex);
         held[id] = value;
+        dropEchoes (id);
         if (alsoToProcessor)
             pending.push_back ({ id, value, From::host });
     }
@@ -152,6 +155,14 @@ private:
         double value;
         From from;
     };
+
+    // An echo hands back a value the host heard and holds. Once it holds a newer one (set, read
+    // back or reported as an edit), it has no older one to hand back: sending it anyway would
+    // replay, say, a program the host heard before it picked another.
+    void dropEchoes (Steinberg::Vst::ParamID id)
+    {
+        std::erase_if (pending, [id] (const Pending& p) { return p.from == From::output && p.id == id; });
+    }
 
     // As Ardour orders them: its own values (what it read back is its own now), then the edits.
     static int rank (From from) { return from == From::host || from == From::readBack ? 0 : from == From::edit ? 1
