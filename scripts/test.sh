@@ -38,6 +38,15 @@ bash "$repo_root/scripts/check-format.sh"
 stage "shell helpers: scripts/lib.sh reads apt's sources"
 bash "$repo_root/tests/scripts/apt-sources-tests.sh"
 
+# The arm64 stage's :arm64 libraries hold the machine's own C library to their version, and
+# installing them can upgrade its headers. Installed after the other stages had built, that left
+# every entry those stages put in the compiler cache stale for the next run; installed first, the
+# headers stay the same from run to run.
+if [ "${DOD_SKIP_ARM64:-0}" != "1" ]; then
+  stage "arm64 packages, before anything is built"
+  bash "$repo_root/scripts/setup.sh" --arm64 > /dev/null
+fi
+
 stage "release build and tests"
 configure_build_test release
 
