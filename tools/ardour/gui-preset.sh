@@ -26,28 +26,8 @@
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-version=""
-case "${1:-}" in
-    --ardour) version="${2:-}" ;;
-    --ardour=*) version="${1#--ardour=}" ;;
-    "") ;;
-    *) echo "usage: $0 [--ardour 7|8]" >&2; exit 2 ;;
-esac
-
-if [ -z "$version" ]; then
-    work="${OVADOD_WORK:-$(mktemp -d -t ovadod-gui.XXXXXX)}"
-    mkdir -p "$work" && work="$(cd "$work" && pwd)"
-    status=0 results=()
-    for v in 7 8; do
-        echo "=== Ardour $v"
-        OVADOD_WORK="$work/ardour$v" "$0" --ardour "$v" 2>&1 | tee "$work/ardour$v.log"
-        [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-        mapfile -t -O "${#results[@]}" results < <(sed -n 's/^result: //p' "$work/ardour$v.log")
-    done
-    echo "=== results"
-    printf '%s\n' "${results[@]}"
-    exit "$status"
-fi
+source "$here/each-ardour.sh"
+each_ardour result results ovadod-gui.XXXXXX "$@"
 
 bundle="${OVADOD_BUNDLE:-$HOME/.vst3/DOD OVADOD.vst3}"
 work="${OVADOD_WORK:-$(mktemp -d -t ovadod-gui.XXXXXX)}"

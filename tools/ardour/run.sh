@@ -22,31 +22,8 @@
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-version=""
-case "${1:-}" in
-    --ardour) version="${2:-}" ;;
-    --ardour=*) version="${1#--ardour=}" ;;
-    "") ;;
-    *) echo "usage: $0 [--ardour 7|8]" >&2; exit 2 ;;
-esac
-
-if [ -z "$version" ]; then
-    # Both Ardours, each in a folder of its own; the tallies come last, one line each.
-    work="${OVADOD_WORK:-$(mktemp -d -t ovadod-ardour.XXXXXX)}"
-    mkdir -p "$work" && work="$(cd "$work" && pwd)"
-    status=0 tallies=()
-    for v in 7 8; do
-        echo "=== Ardour $v"
-        OVADOD_WORK="$work/ardour$v" "$0" --ardour "$v" 2>&1 | tee "$work/ardour$v.log"
-        rc=${PIPESTATUS[0]}
-        [ "$rc" -eq 0 ] || status=1
-        tallies+=("$(sed -n 's/^tally: //p' "$work/ardour$v.log" | tail -n 1)")
-        [ -n "${tallies[-1]}" ] || tallies[-1]="Ardour $v: stopped early (exit $rc), see $work/ardour$v.log"
-    done
-    echo "=== tallies"
-    printf '%s\n' "${tallies[@]}"
-    exit "$status"
-fi
+source "$here/each-ardour.sh"
+each_ardour tally tallies ovadod-ardour.XXXXXX "$@"
 
 bundle="${OVADOD_BUNDLE:-$HOME/.vst3/DOD OVADOD.vst3}"
 clip="${OVADOD_CLIP:-/usr/share/sounds/alsa/Front_Center.wav}"
