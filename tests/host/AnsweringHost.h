@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace host
@@ -32,6 +33,20 @@ struct HostStyle
 class AnsweringHost final : public StackObject<Steinberg::Vst::IComponentHandler>
 {
 public:
+    // While one exists on a thread, the host is inside a call of its own into the plug-in there:
+    // a call back from the plug-in on that thread is re-entry, which deadlocks a host that holds
+    // a lock across its call (Ardour does), and is recorded.
+    struct Call
+    {
+        explicit Call (const char* nameIn) : outer (current) { current = nameIn; }
+        ~Call() { current = outer; }
+        Call (const Call&) = delete;
+        Call& operator= (const Call&) = delete;
+
+        const char* const outer;
+        static inline thread_local const char* current = nullptr;
+    };
+
     AnsweringHost (const HostStyle& styleIn, Steinberg::Vst::IEditController& controllerIn)
         : style (styleIn), controller (controllerIn)
     {
@@ -45,6 +60,7 @@ public:
 
     Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
     {
+        noteReentry ("restartComponent");
         if ((flags & Steinberg::Vst::kParamValuesChanged) == 0 || ! style.readsBack)
             return Steinberg::kResultOk;
         const std::scoped_lock lock (mutex);
@@ -58,10 +74,19 @@ public:
         return Steinberg::kResultOk;
     }
 
-    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override
+    {
+        noteReentry ("beginEdit");
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override
+    {
+        noteReentry ("endEdit");
+        return Steinberg::kResultOk;
+    }
     Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
     {
+        noteReentry ("performEdit");
         const std::scoped_lock lock (mutex);
         held[id] = value;
         dropEchoes (id);
@@ -109,8 +134,16 @@ public:
                         pending.push_back ({ queue->id, value, From::output });
                 }
         }
+        const Call call ("IEditController::setParamNormalized");
         for (const auto& [id, value] : shown)
             controller.setParamNormalized (id, value);
+    }
+
+    // The first call the plug-in made back from inside one of the host's own, if any.
+    std::string reentry()
+    {
+        const std::scoped_lock lock (mutex);
+        return firstReentry;
     }
 
     // The value the host holds for a parameter: what it shows the user.
@@ -164,6 +197,15 @@ private:
         std::erase_if (pending, [id] (const Pending& p) { return p.from == From::output && p.id == id; });
     }
 
+    void noteReentry (const char* what)
+    {
+        if (Call::current == nullptr)
+            return;
+        const std::scoped_lock lock (mutex);
+        if (firstReentry.empty())
+            firstReentry = std::string (what) + " from inside the host's " + Call::current;
+    }
+
     // As Ardour orders them: its own values (what it read back is its own now), then the edits.
     static int rank (From from) { return from == From::host || from == From::readBack ? 0 : from == From::edit ? 1
                                                                                                                : 2; }
@@ -173,5 +215,6 @@ private:
     std::mutex mutex;
     std::map<Steinberg::Vst::ParamID, double> held;
     std::vector<Pending> pending;
+    std::string firstReentry;
 };
 }

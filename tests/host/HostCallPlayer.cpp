@@ -133,14 +133,16 @@ public:
         programId = plugin.idOf ("Program");
 
         // Inserted as a chorus is: stereo, set up, switched on.
-        plugin.arrange (Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo);
-        setUp (48000.0, 512);
-        plugin.component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
-        plugin.component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
-        plugin.component->setActive (true);
+        {
+            const AnsweringHost::Call call ("set-up (setBusArrangements, activateBus, setActive)");
+            plugin.arrange (Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo);
+            setUp (48000.0, 512);
+            plugin.component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+            plugin.component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+            plugin.component->setActive (true);
+        }
         active = true;
-        audioThread().run ([this] { plugin.processor->setProcessing (true); });
-        processing = true;
+        setProcessing (true);
     }
 
     ~Session()
@@ -148,7 +150,7 @@ public:
         if (! plugin.ready())
             return;
         if (processing)
-            audioThread().run ([this] { plugin.processor->setProcessing (false); });
+            setProcessing (false);
         if (active)
             plugin.component->setActive (false);
         plugin.processing = false;
@@ -161,6 +163,8 @@ public:
     {
         stepNumber = number;
         if (auto failure = run (step); ! failure.empty())
+            return failure;
+        if (auto failure = notReentered(); ! failure.empty())
             return failure;
         return restoreHolds();
     }
@@ -175,7 +179,9 @@ public:
             return failure;
         if (auto failure = restoreHolds(); ! failure.empty())
             return failure;
-        return controllerShowsProcessor();
+        if (auto failure = controllerShowsProcessor(); ! failure.empty())
+            return failure;
+        return notReentered();
     }
 
 private:
@@ -184,8 +190,11 @@ private:
         switch (step.op)
         {
             case Op::save:
+            {
+                const AnsweringHost::Call call ("IComponent::getState");
                 saved.push_back (plugin.saveState());
                 return {};
+            }
             case Op::restore: return restore (step);
             case Op::programByController:
                 onHostSide (step.onOtherThread, [&] { plugin.controller->setParamNormalized (programId, step.value); });
@@ -220,22 +229,22 @@ private:
             case Op::process: return block (step, {});
             case Op::flush: return flush();
             case Op::toggleActive:
+            {
                 if (processing)
-                    audioThread().run ([this] { plugin.processor->setProcessing (false); });
-                processing = false;
+                    setProcessing (false);
                 active = ! active;
+                const AnsweringHost::Call call ("IComponent::setActive");
                 plugin.component->setActive (active);
                 return {};
+            }
             case Op::toggleProcessing:
                 if (active)
-                {
-                    processing = ! processing;
-                    audioThread().run ([this] { plugin.processor->setProcessing (processing); });
-                }
+                    setProcessing (! processing);
                 return {};
             case Op::arrange:
                 if (! active)
                 {
+                    const AnsweringHost::Call call ("IAudioProcessor::setBusArrangements, IComponent::activateBus");
                     Vst::SpeakerArrangement ins[2] = { arrangement (step.arrangementIn), arrangement (step.arrangementIn / 8) };
                     Vst::SpeakerArrangement outs[2] = { arrangement (step.arrangementOut), arrangement (step.arrangementOut / 8) };
                     plugin.processor->setBusArrangements (ins, step.busCountIn, outs, step.busCountOut);
@@ -255,6 +264,7 @@ private:
 
     void setUp (double rate, int largestBlock)
     {
+        const AnsweringHost::Call call ("IAudioProcessor::setupProcessing");
         Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, largestBlock, rate };
         if (plugin.processor->setupProcessing (setup) == kResultOk)
         {
@@ -263,13 +273,39 @@ private:
         }
     }
 
-    template <typename Call>
-    void onHostSide (bool fromOtherThread, Call&& call)
+    // setProcessing, from the host's audio thread.
+    void setProcessing (bool on)
     {
+        processing = on;
+        audioThread().run ([this, on] {
+            const AnsweringHost::Call call ("IAudioProcessor::setProcessing");
+            plugin.processor->setProcessing (on);
+        });
+    }
+
+    // The host's controller calls, made on its own thread or another.
+    template <typename HostCall>
+    void onHostSide (bool fromOtherThread, HostCall&& hostCall)
+    {
+        const auto watched = [&] {
+            const AnsweringHost::Call call ("IEditController::setParamNormalized");
+            hostCall();
+        };
         if (fromOtherThread)
-            otherThread().run (call);
+            otherThread().run (watched);
         else
-            call();
+            watched();
+    }
+
+    // The plug-in never called the host back from inside one of the host's own calls, on the
+    // thread the host made it from: a host that holds a lock across its call waits forever.
+    std::string notReentered()
+    {
+#if DOD_JUCE_PATCH_VST3_UNNESTED_HOST_CALLS // the fix this needs: patches/juce/README.md
+        if (auto reentry = answering->reentry(); ! reentry.empty())
+            return fail ("the plug-in called the host back: " + reentry);
+#endif
+        return {};
     }
 
     void touchProgram()
@@ -286,7 +322,10 @@ private:
         const auto block = damaged (saved[static_cast<size_t> (step.slot) % saved.size()], step);
 
         answering->forgetOwn();
-        plugin.loadState (block);
+        {
+            const AnsweringHost::Call call ("IComponent::setState or IEditController::setComponentState");
+            plugin.loadState (block);
+        }
 
         const auto state = plugin.saveState();
         restored = valuesIn (state, ranges);
@@ -430,7 +469,10 @@ private:
         data.inputParameterChanges = changes.get();
         data.outputParameterChanges = &reported;
         data.processContext = &time;
-        audioThread().run ([&] { plugin.processor->process (data); });
+        audioThread().run ([&] {
+            const AnsweringHost::Call call ("IAudioProcessor::process");
+            plugin.processor->process (data);
+        });
 
         if (step.outputBuses > 0)
             for (size_t c = 0; c < out.size(); ++c)
@@ -458,7 +500,10 @@ private:
         data.symbolicSampleSize = Vst::kSample32;
         data.inputParameterChanges = changes.get();
         data.outputParameterChanges = &reported;
-        audioThread().run ([&] { plugin.processor->process (data); });
+        audioThread().run ([&] {
+            const AnsweringHost::Call call ("IAudioProcessor::process");
+            plugin.processor->process (data);
+        });
         answering->heard (reported);
         return {};
     }

@@ -99,7 +99,9 @@ class RawEditor
 public:
     // The frame offers the host's run loop to the view, as Ardour 7 does, unless told not to: the
     // plug-in then runs its own message thread, unless the host context offered the loop already.
-    RawEditor (Steinberg::Vst::IEditController& controller, RunLoop& hostLoop, bool frameOffersRunLoop = true)
+    // The host serves its loop once the view is attached, unless told not to.
+    RawEditor (Steinberg::Vst::IEditController& controller, RunLoop& hostLoop, bool frameOffersRunLoop = true,
+               bool settleOnceAttached = true)
         : loop (hostLoop), display (XOpenDisplay (nullptr))
     {
         if (display == nullptr)
@@ -119,18 +121,13 @@ public:
         frame = std::make_unique<PlugFrame> (display, window, frameOffersRunLoop ? &loop : nullptr);
         view->setFrame (frame.get());
         attached = view->attached (reinterpret_cast<void*> (window), Steinberg::kPlatformTypeX11EmbedWindowID) == Steinberg::kResultOk;
-        settle();
+        if (settleOnceAttached)
+            settle();
     }
 
     ~RawEditor()
     {
-        if (view != nullptr)
-        {
-            if (attached)
-                view->removed();
-            view->setFrame (nullptr);
-            view->release();
-        }
+        close();
         loop.serveFor (std::chrono::milliseconds (50));
         if (window != 0)
             XDestroyWindow (display, window);
@@ -139,6 +136,21 @@ public:
     }
 
     bool open() const { return attached; }
+
+    // As a host closes the editor: removed, and the view let go; the host's window stays.
+    void close()
+    {
+        if (view == nullptr)
+            return;
+        if (attached)
+            view->removed();
+        attached = false;
+        view->setFrame (nullptr);
+        view->release();
+        view = nullptr;
+    }
+
+    Steinberg::IPlugView* plugView() const { return view; }
 
     // What the view says its size is (getSize), in the host's pixels.
     Size reportedSize() const

@@ -2,8 +2,10 @@
 # Picks a preset of DOD OVADOD from Ardour's own preset menus in Ardour's GUI, the way a musician
 # does, and tells whether Ardour froze: first from the preset menu in the top bar of the window
 # that shows the plug-in's editor, with that editor open; then, after closing the editor, from the
-# "Presets" submenu of the plug-in's context menu in the mixer strip; last, from that submenu in a
-# new Ardour whose editor was never opened. Ardour's GUI runs on a
+# "Presets" submenu of the plug-in's context menu in the mixer strip; then from that submenu in a
+# new Ardour whose editor was never opened. Last, a user preset: saved with the "+" beside that
+# preset menu, and recalled in a new Ardour (a fresh instance) from each menu, the plug-in
+# window's with the editor open and the strip's with it never opened. Ardour's GUI runs on a
 # virtual X screen (Xvfb) with a small window manager (openbox) and is driven with xdotool; the
 # session is made by Ardour's Lua interpreter (gui-session.lua) on the dummy audio backend.
 #
@@ -17,6 +19,7 @@
 #   OVADOD_WORK      folder for the session, screenshots and logs (default: a new temporary
 #                    folder); with both Ardours, each gets a folder ardour7 or ardour8 inside it
 #   OVADOD_GUI_WAIT  seconds Ardour's GUI may take to answer after a pick (default 20)
+#   OVADOD_DISPLAY   the first X display number to try for the virtual screen (default 77)
 #   ARDOUR_LUA       Ardour 7's Lua interpreter (default: ardour7-lua)
 #
 # Needs Xvfb, openbox, xdotool, x11-utils (xwininfo), imagemagick (screenshots) and gdb (the
@@ -42,7 +45,7 @@ bundle_dir="$(cd "$(dirname "$bundle")" && pwd)"
 source "$here/ardour.sh"
 mkdir -p "$work/shots"
 
-# A virtual screen of our own, from display :77 up (JUCE falls back to :0 when DISPLAY is unset, also in
+# A virtual screen of our own, from display :77 (or OVADOD_DISPLAY) up (JUCE falls back to :0 when DISPLAY is unset, also in
 # the Lua step), and a window manager on it: it creates the desktop's atoms, and xdotool raises and
 # focuses windows through it.
 xvfb_pid="" wm_pid="" gui_pid=""
@@ -53,7 +56,7 @@ cleanup() {
     wait 2> /dev/null
 }
 trap cleanup EXIT
-for n in $(seq 77 120); do
+for n in $(seq "${OVADOD_DISPLAY:-77}" 120); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
     Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp 2> "$work/logs/xvfb.log" &
     xvfb_pid=$!
@@ -76,6 +79,11 @@ echo "display $DISPLAY"
 # Ardour 8 runs in the Debian 13 root: it needs the X server's socket there.
 gui=("${ardour[@]}")
 [ "$version" = 8 ] && gui=("${ardour[@]:0:${#ardour[@]}-1}" --bind /tmp/.X11-unix /tmp/.X11-unix --)
+# Ardour keeps a VST3 plug-in's user presets in ~/.vst3/presets/<maker>/<plug-in>/: a home of its
+# own in the work folder, so that the user's presets are neither used nor changed.
+mkdir -p "$work/home"
+user_presets="$work/home/.vst3/presets/DIZ Azozo/DOD OVADOD"
+user_preset="Aa Mine" # sorts before the factory presets
 
 echo "== scan: $ardour_lib/ardour-vst3-scanner"
 "${ardour[@]}" env LD_LIBRARY_PATH="$ardour_lib" "$ardour_lib/ardour-vst3-scanner" -f "$vst3/$(basename "$bundle")" \
@@ -195,7 +203,7 @@ launches=0 main="" why=""
 launch() {
     launches=$((launches + 1))
     rm -rf "$session" && cp -a "$work/fresh" "$session"
-    "${gui[@]}" ardour -n -a "$inside/session/$OVADOD_SESSION_NAME.ardour" > "$work/logs/gui.$launches.log" 2>&1 &
+    "${gui[@]}" env HOME="$inside/home" ardour -n -a "$inside/session/$OVADOD_SESSION_NAME.ardour" > "$work/logs/gui.$launches.log" 2>&1 &
     gui_pid=$!
     main="$(find_window "^$OVADOD_SESSION_NAME - Ardour\$" 180)" \
         || { shot "$1-no-window"; why="Ardour's window did not show (see $work/logs/gui.$launches.log)"; return 1; }
@@ -245,8 +253,9 @@ new_popup() {
 }
 
 # The preset dropdown in the plug-in window's top bar: the widest button in that bar after the
-# first one (the latency button), found on the screenshot. Ardour 7 and 8 draw their buttons
-# with a black frame on the bar's grey.
+# first one (the latency button), found on the screenshot; with a second argument N, the Nth
+# button after it (1: "+", which saves a user preset). Ardour 7 and 8 draw their buttons with a
+# black frame on the bar's grey.
 dropdown_at() {
     local x y w
     read -r x y w < <(xwininfo -id "$editor" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
@@ -257,12 +266,14 @@ row = sys.stdin.buffer.read()
 px = [row[i:i + 3] for i in range(0, len(row), 3)]
 black = [i for i, p in enumerate(px) if p == b"\0\0\0"]
 buttons = [(a, b) for a, b in zip(black, black[1:]) if b - a > 4 and px[a + 1] != px[0]]
-a, b = max(buttons[1:], key=lambda s: s[1] - s[0])
-print(int(sys.argv[1]) + (a + b) // 2, int(sys.argv[2]) + 17)' "$x" "$y" 2> /dev/null
+widest = max(buttons[1:], key=lambda s: s[1] - s[0])
+a, b = buttons[buttons.index(widest) + int(sys.argv[3])]
+print(int(sys.argv[1]) + (a + b) // 2, int(sys.argv[2]) + 17)' "$x" "$y" "${2:-0}" 2> /dev/null
 }
 
-# pick_in_window NAME: picks the first preset (Lush: the list is sorted) from the preset dropdown in
-# the top bar of the plug-in's window.
+# pick_in_window NAME [KEYS]: picks the first preset (Lush: the list is sorted), or the one KEYS
+# select ("End Up": Wide, above the list's empty last row), from the preset dropdown in the top
+# bar of the plug-in's window.
 pick_in_window() {
     local at before
     xdotool mousemove 1599 999
@@ -273,14 +284,40 @@ pick_in_window() {
     xdotool windowactivate --sync "$editor" mousemove $at click 1
     new_popup "$before" || { shot "$1-no-menu"; why="the preset dropdown did not open its menu"; return 1; }
     sleep 0.5
-    xdotool key Home
+    xdotool key ${2:-Home}
     sleep 0.3
     shot "$1-menu"
     xdotool key Return
 }
 
+# save_user_preset NAME: saves the plug-in's values as the user preset $user_preset with the "+"
+# beside the preset dropdown, and waits for Ardour to write its file.
+save_user_preset() {
+    local at before
+    xdotool mousemove 1599 999
+    sleep 0.5
+    shot "$1-before"
+    at="$(dropdown_at "$work/shots/$1-before.png" 1)" || { why="no \"+\" beside the preset dropdown"; return 1; }
+    before="$(xdotool search --onlyvisible --name '' 2> /dev/null | sort)"
+    xdotool windowactivate --sync "$editor" mousemove $at click 1
+    new_popup "$before" || { shot "$1-no-dialog"; why="the \"+\" button opened no dialog"; return 1; }
+    sleep 0.5
+    xdotool type --delay 60 "$user_preset"
+    sleep 0.3
+    shot "$1-dialog"
+    xdotool key Return
+    for _ in $(seq 50); do
+        [ -f "$user_presets/$user_preset.vstpreset" ] && return 0
+        sleep 0.2
+    done
+    shot "$1-not-saved"
+    why="no $user_presets/$user_preset.vstpreset after the dialog"
+    return 1
+}
+
 # pick_in_strip NAME UPS: picks a preset from the "Presets" submenu of the plug-in entry's context
-# menu in the mixer strip: the last one (Wide) with UPS 0, the one above it (Vibrato) with 1.
+# menu in the mixer strip: the last one (Wide) with UPS 0, the one above it (Vibrato) with 1; with
+# a user preset saved, 5 reaches it (the first).
 pick_in_strip() {
     local before keys=(Home Right End)
     for _ in $(seq "$2"); do keys+=(Up); done
@@ -296,10 +333,24 @@ pick_in_strip() {
     xdotool key Return
 }
 
-# verdict NAME WHAT PRESET: after a pick, whether Ardour's GUI still answers. If it does, the
-# session is saved (Ctrl+S) and the preset it names must be PRESET. If it does not, the backtraces
-# of Ardour's threads go to the logs folder and Ardour is stopped.
+# verdict NAME WHAT PRESET [VALUES]: after a pick, whether Ardour's GUI still answers. If it does,
+# the session is saved (Ctrl+S) and the preset it names must be PRESET, and its plug-in values
+# VALUES if given (as ports_in prints them). If it does not, the backtraces of Ardour's threads go
+# to the logs folder and Ardour is stopped.
 status=0
+
+# ports_in SESSION: the plug-in's parameter values that the session file holds, one per line.
+ports_in() { grep -o '<Port id="[0-9]*" value="[^"]*"' "$1" | sort; }
+
+# save_session: Ctrl+S, then waits for the session file to be written.
+save_session() {
+    local saved="$session/$OVADOD_SESSION_NAME.ardour"
+    touch -d '2000-01-01' "$saved"
+    xdotool windowactivate --sync "$main" key ctrl+s
+    for _ in $(seq 50); do [ "$saved" -nt "$work/started" ] && break; sleep 0.2; done
+    sleep 0.5
+}
+
 verdict() {
     local label saved changed
     if ! answers "$main" "$wait_gui"; then
@@ -319,14 +370,14 @@ verdict() {
     sleep 1
     shot "$1-after"
     saved="$session/$OVADOD_SESSION_NAME.ardour"
-    touch -d '2000-01-01' "$saved"
-    xdotool windowactivate --sync "$main" key ctrl+s
-    for _ in $(seq 50); do [ "$saved" -nt "$work/started" ] && break; sleep 0.2; done
-    sleep 0.5
+    save_session
     label="$(grep -o 'last-preset-label="[^"]*"' "$saved" | head -n 1 | cut -d '"' -f 2)"
     # Ardour marks the preset "*" (modified) when the plug-in reported changed values after it.
     changed="$(grep -o 'parameter-changed-since-last-preset="[01]"' "$saved" | head -n 1 | cut -d '"' -f 2)"
-    if [ "$label" = "$3" ]; then
+    if [ "$label" = "$3" ] && [ -n "${4:-}" ] && [ "$(ports_in "$saved")" != "$4" ]; then
+        echo "result: Ardour $ardour_version, $2: did not freeze, but the saved session holds other values than $3's"
+        status=1
+    elif [ "$label" = "$3" ]; then
         echo "result: Ardour $ardour_version, $2: ok ($label loaded$([ "$changed" = 1 ] && echo ', shown as modified'))"
     else
         echo "result: Ardour $ardour_version, $2: did not freeze, but the saved session names preset \"$label\", not $3"
@@ -368,6 +419,43 @@ else
     failed "$never_case" "$why"
 fi
 stop
+
+# 4. A user preset: Wide picked in the plug-in's window and saved with "+" as $user_preset (its
+# values, as the session saved then holds them, are what a recall must bring back); then recalled
+# in a new Ardour, a fresh instance: 5. from the plug-in window's dropdown with the editor open,
+# 6. from the strip's context menu with the editor never opened.
+save_case="user preset saved with \"+\""
+user_open_case="user preset, editor open, preset dropdown of the plug-in window"
+user_never_case="user preset, editor never opened, Presets in the strip's context menu"
+rm -rf "$work/home/.vst3"
+user_values="" why=""
+echo "== 4 $save_case"
+if launch save && open_editor save && pick_in_window save "End Up" && answers "$main" "$wait_gui" && save_user_preset save; then
+    save_session
+    user_values="$(ports_in "$session/$OVADOD_SESSION_NAME.ardour")"
+    echo "result: Ardour $ardour_version, $save_case: ok ($(basename "$user_presets")/$user_preset.vstpreset written)"
+else
+    failed "$save_case" "${why:-the GUI did not answer after Wide was picked}"
+fi
+stop
+
+if [ -n "$user_values" ]; then
+    echo "== 5 $user_open_case"
+    if launch user-open && open_editor user-open && pick_in_window user-open; then
+        verdict user-open "$user_open_case" "$user_preset" "$user_values"
+    else
+        failed "$user_open_case" "$why"
+    fi
+    stop
+
+    echo "== 6 $user_never_case"
+    if launch user-never && pick_in_strip user-never 5; then
+        verdict user-never "$user_never_case" "$user_preset" "$user_values"
+    else
+        failed "$user_never_case" "$why"
+    fi
+    stop
+fi
 
 echo "screenshots: $work/shots"
 exit "$status"
