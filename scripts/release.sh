@@ -436,9 +436,9 @@ compare_toolchain() {
   [ "$commit" = "$head" ] \
     || fail "$record is of commit ${commit:-(none)}, this checkout is at $head: git checkout $commit"
   stage_root
+  juce="$(bash scripts/setup.sh | tail -n1)" # installs Debian 12's CMake too, on a new machine
   stage_cmake
   stage_qemu
-  juce="$(bash scripts/setup.sh | tail -n1)"
   record_toolchain "$ROOT" "$SUITE" "$juce" > "$here"
   TOOLCHAIN=same
   if record_compare "$record" "$here" > "$here.differences"; then
@@ -484,8 +484,12 @@ stage_rebuild() {
   stage_assemble
   log "rebuild: the new files against $given"
   awk '$1 == "file" { print $3 "  " $2 }' "$record" > "$WORK/record.sha256"
-  if (cd "$OUT" && sha256sum --strict -c "$WORK/record.sha256") >&2 && cmp -s "$record" "$OUT/$RECORD"; then
-    log "rebuild: the same bytes, and the same build record"
+  if (cd "$OUT" && sha256sum --strict -c "$WORK/record.sha256") >&2; then
+    if cmp -s "$record" "$OUT/$RECORD"; then
+      log "rebuild: the same bytes, and the same build record"
+    else
+      log "rebuild: the same bytes, with a toolchain that differs from the record's (above)"
+    fi
     return
   fi
   diff -u "$record" "$OUT/$RECORD" >&2 || true
