@@ -430,11 +430,7 @@ stage_check() {
 # a rebuild with another toolchain may give other bytes for that reason alone, and is told so
 # before it starts, not by a failed hash an hour later. TOOLCHAIN says "same" or "other".
 compare_toolchain() {
-  local record="$1" here="$CACHE_ROOT/toolchain-here" commit head juce
-  commit="$(record_value "$record" commit)"
-  head="$(git rev-parse HEAD)"
-  [ "$commit" = "$head" ] \
-    || fail "$record is of commit ${commit:-(none)}, this checkout is at $head: git checkout $commit"
+  local record="$1" here="$CACHE_ROOT/toolchain-here" juce
   stage_root
   juce="$(bash scripts/setup.sh | tail -n1)" # installs Debian 12's CMake too, on a new machine
   stage_cmake
@@ -452,8 +448,19 @@ compare_toolchain() {
   log "README.md, \"Rebuild the same bytes\", says how to get the record's versions"
 }
 
+# Whether RECORD names the commit checked out (HEAD, which the build takes); says so if not.
+record_commit_is_head() {
+  local commit head
+  commit="$(record_value "$1" commit)"
+  head="$(git rev-parse HEAD)"
+  [ "$commit" = "$head" ] && return
+  log "$1 is of commit ${commit:-(none)}, this checkout is at $head: git checkout $commit"
+  return 1
+}
+
 # Exits with 1 when the toolchain differs.
 stage_compare() {
+  record_commit_is_head "$1" || log "note: a rebuild from this record needs that commit checked out first"
   compare_toolchain "$1"
   [ "$TOOLCHAIN" = same ] || exit 1
 }
@@ -468,6 +475,7 @@ stage_rebuild() {
   local given="${1:-$OUT/$RECORD}" record="$CACHE_ROOT/rebuild-record.txt"
   [ -f "$given" ] || fail "no build record $given to compare with: run the build and assemble stages first, or name a release's"
   cp "$given" "$record"
+  record_commit_is_head "$record" || fail "a rebuild needs the record's commit checked out"
   compare_toolchain "$record"
   WORK="$CACHE_ROOT/release-rebuild"
   OUT="$WORK/artifacts"
