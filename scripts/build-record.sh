@@ -32,20 +32,35 @@ tree_sha256() { # FOLDER
 
 # The packages a build uses of this machine, as "package:arch version" lines, sorted: the ones
 # that own FILE...; a file may be named through a symbolic link, or on either side of the merged
-# /usr (dpkg knows each file under the one name its package installs it by).
+# /usr (dpkg knows each file under the one name its package installs it by). One dpkg-query for
+# all of them: it reads its whole database each time.
 host_packages_of() { # FILE...
-  local file name candidate owner
+  local file name candidate line owner candidates=() owners=()
+  local -A owner_of
+  for file in "$@"; do
+    for name in "$file" "$(readlink -f "$file")"; do
+      candidates+=("$name" "/usr$name" "${name#/usr}")
+    done
+  done
+  # "package[, package...]: path" lines, and "diversion by ..." ones to skip.
+  while IFS= read -r line; do
+    case "$line" in diversion\ *) continue ;; esac
+    owner="${line%%: *}"
+    owner_of["${line#*: }"]="${owner%%,*}"
+  done < <(dpkg-query -S "${candidates[@]}" 2> /dev/null || true)
   for file in "$@"; do
     owner=""
     for name in "$file" "$(readlink -f "$file")"; do
       for candidate in "$name" "/usr$name" "${name#/usr}"; do
-        owner="$(dpkg-query -S "$candidate" 2> /dev/null | sed -n '1s/: .*//p')" && [ -n "$owner" ] && break 2
+        owner="${owner_of[$candidate]:-}"
+        [ -z "$owner" ] || break 2
       done
     done
     [ -n "$owner" ] || { echo "no package owns $file" >&2; return 1; }
-    # "libc6:amd64", or an architecture-independent package's bare name: ask dpkg for both fields.
-    dpkg-query -W -f='${Package}:${Architecture} ${Version}\n' "$owner"
-  done | LC_ALL=C sort -u
+    owners+=("$owner")
+  done
+  # "libc6:amd64", or an architecture-independent package's bare name: ask dpkg for both fields.
+  dpkg-query -W -f='${Package}:${Architecture} ${Version}\n' "${owners[@]}" | LC_ALL=C sort -u
 }
 
 # The toolchain lines of the record for a root folder (its dpkg database, and the .dod-packages
