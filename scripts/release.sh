@@ -429,8 +429,8 @@ stage_check() {
 # tree as a build would, then sets their versions against the record's and names every difference:
 # a rebuild with another toolchain may give other bytes for that reason alone, and is told so
 # before it starts, not by a failed hash an hour later. TOOLCHAIN says "same" or "other".
-compare_toolchain() {
-  local record="$1" here="$CACHE_ROOT/toolchain-here" juce
+compare_toolchain() { # RECORD [ITS NAME]
+  local record="$1" name="${2:-$1}" here="$CACHE_ROOT/toolchain-here" juce
   stage_root
   juce="$(bash scripts/setup.sh | tail -n1)" # installs Debian 12's CMake too, on a new machine
   stage_cmake
@@ -438,11 +438,11 @@ compare_toolchain() {
   record_toolchain "$ROOT" "$SUITE" "$juce" > "$here"
   TOOLCHAIN=same
   if record_compare "$record" "$here" > "$here.differences"; then
-    log "toolchain: the same as $record says, package for package"
+    log "toolchain: the same as $name says, package for package"
     return
   fi
   TOOLCHAIN=other
-  log "toolchain: $(wc -l < "$here.differences") difference(s) from $record:"
+  log "toolchain: $(wc -l < "$here.differences") difference(s) from $name:"
   cat "$here.differences" >&2
   log "a build with this toolchain may give files other than the release's because of these alone;"
   log "README.md, \"Rebuild the same bytes\", says how to get the record's versions"
@@ -476,7 +476,7 @@ stage_rebuild() {
   [ -f "$given" ] || fail "no build record $given to compare with: run the build and assemble stages first, or name a release's"
   cp "$given" "$record"
   record_commit_is_head "$record" || fail "a rebuild needs the record's commit checked out"
-  compare_toolchain "$record"
+  compare_toolchain "$record" "$given"
   WORK="$CACHE_ROOT/release-rebuild"
   OUT="$WORK/artifacts"
   ROOT_WORK=/run/rebuild/work
