@@ -474,8 +474,8 @@ stage_compare() {
 stage_rebuild() {
   local given="${1:-$OUT/$RECORD}" record="$CACHE_ROOT/rebuild-record.txt"
   [ -f "$given" ] || fail "no build record $given to compare with: run the build and assemble stages first, or name a release's"
-  cp "$given" "$record"
   record_commit_is_head "$given" || fail "a rebuild needs the record's commit checked out"
+  cp "$given" "$record"
   compare_toolchain "$record" "$given"
   WORK="$CACHE_ROOT/release-rebuild"
   OUT="$WORK/artifacts"
