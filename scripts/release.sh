@@ -4,22 +4,25 @@
 #   dod-ovadod-0.1.0-linux.tar.gz      the bundle, both renderers, README, LICENSE, INSTALL
 #   dod-ovadod_0.1.0_amd64.deb         for Debian, Ubuntu and their derivatives
 #   dod-ovadod_0.1.0_arm64.deb
-#   SHA256SUMS                         the three files' SHA-256, for sha256sum -c
+#   dod-ovadod-0.1.0-build-record.txt  what they were built from, and with (scripts/build-record.sh)
+#   SHA256SUMS                         the four files' SHA-256, for sha256sum -c
 # in build/release-artifacts/. Then checks them (the check stage below).
 #
 #   scripts/release.sh            everything: root, cmake, build, assemble, check
 #   scripts/release.sh STAGE...   some stages only, in the order given
+#   scripts/release.sh rebuild [RECORD]   a downloaded release's build record: see rebuild below
 #
 # Stages:
 #   root      makes the Debian 11 root with debootstrap (from apt's Debian mirror) and installs the
 #             build's packages in it, amd64 and :arm64, with Debian 11's aarch64 cross compiler;
 #             kept in the cache folder (~/.cache/dod-ovadod/debian11-root) and reused
 #   cmake     puts Debian 12's CMake and qemu-aarch64 into the root, once (Debian 11's CMake 3.18
-#             is older than JUCE 8 and the presets need; its qemu 5.2 hangs the arm64 build)
+#             is older than JUCE 8 and the presets need; its qemu 5.2 hangs the arm64 build), and
+#             lists the packages they came from
 #   build     the HEAD commit's files (not the work tree's changes), built for x86-64 and, cross,
 #             for arm64 in the root: the link-time optimised bundle and renderer, and the host tests
-#   assemble  the two-architecture bundle, the archive and the two Debian packages
-#   check     the SHA256SUMS; the shipped binaries of the archive and both packages (tests/release/
+#   assemble  the two-architecture bundle, the archive and the two Debian packages, the build record
+#   check     the SHA256SUMS; the build record complete; the shipped binaries of the archive and both packages (tests/release/
 #             check_binaries.py: a desktop's libraries only, the three entry points exported,
 #             symbol versions within Debian 11's, no fused multiply-add on arm64); lintian; the
 #             manifest; the x86-64 module and renderer in a root with a desktop's libraries only
@@ -29,16 +32,22 @@
 #   rebuild   not in "everything": builds and assembles the same commit again from nothing, in a
 #             second work folder (release-rebuild in the cache folder) seen at another path in the
 #             root, without the compiler cache, under another umask and time zone, and checks the
-#             new files against build/release-artifacts/SHA256SUMS. As long as a first build.
+#             new files against a build record: RECORD (a downloaded release's), or else the first
+#             build's in build/release-artifacts/. As long as a first build. Before it builds, it
+#             compares the toolchain with the record's, as compare does.
+#   compare RECORD   not in "everything": sets up the root and the JUCE tree, and names every
+#             package version (and JUCE tree) that differs from build record RECORD's
 #
 # Needs root (debootstrap, chroot, mounts); installs what it needs of Debian 12's: debootstrap,
 # patchelf, qemu-user-static, lintian and binutils-aarch64-linux-gnu.
 # Time stamps inside the artifacts are the commit's, for builds that give the same bytes.
 set -euo pipefail
 
+start_dir="$PWD"
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo_root"
 source scripts/lib.sh
+source scripts/build-record.sh
 CACHE_ROOT="$(dod_cache_dir)"
 ROOT="$CACHE_ROOT/debian11-root"
 SUITE=bullseye
@@ -46,6 +55,7 @@ MIRROR="$(debian_mirror)"
 CMAKE_VERSION=3.25.1 # Debian 12's, which JUCE 8 and the presets need
 VERSION="$(sed -n 's/^project(DodOvadod VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 OUT="$repo_root/build/release-artifacts"
+RECORD="dod-ovadod-$VERSION-build-record.txt"
 JOBS="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 # Inside the root: /juce (the patched JUCE tree, read-only) and /build, which is $WORK: a copy of
@@ -86,6 +96,18 @@ root_packages=(
   "${root_libraries[@]}" "${root_libraries[@]/%/:arm64}"
 )
 
+# What the build record must name at least (the check stage): the compilers, binutils, the C
+# library and its headers for both processors, the libraries linked; CMake and qemu-aarch64.
+record_root_packages=(
+  gcc-10:amd64 g++-10:amd64 binutils:amd64 libc6:amd64 libc6-dev:amd64 linux-libc-dev:amd64
+  libstdc++-10-dev:amd64 libstdc++6:amd64
+  gcc-10-aarch64-linux-gnu:amd64 g++-10-aarch64-linux-gnu:amd64 binutils-aarch64-linux-gnu:amd64
+  libc6-dev-arm64-cross:all linux-libc-dev-arm64-cross:all libstdc++-10-dev-arm64-cross:all
+  libc6:arm64 libstdc++6:arm64 dpkg-dev:all tar:amd64 gzip:amd64
+  "${root_libraries[@]/%/:amd64}" "${root_libraries[@]/%/:arm64}"
+)
+record_host_packages=(cmake:amd64 cmake-data:all qemu-user-static:amd64)
+
 stage_root() {
   if [ -f "$ROOT/.dod-root" ] && [ "$(cat "$ROOT/.dod-root")" = "${root_packages[*]}" ]; then
     log "Debian 11 root: $ROOT (kept)"
@@ -117,29 +139,37 @@ stage_root() {
 # included, under /opt/cmake. The programs are pointed at that loader and folder (patchelf), so
 # they run beside Debian 11's libraries without touching them; the compilers, linkers and libraries
 # that CMake runs and finds are all Debian 11's own.
+# The packages it came from (the libraries' too: CPack writes the Debian packages with them) are
+# listed in /opt/cmake/.dod-packages for the build record, and a change of any of them here makes
+# the copy anew.
 stage_cmake() {
-  local version
+  local version series="${CMAKE_VERSION%.*}" packages p lib libs
   version="$(dpkg-query -W -f='${Version}' cmake 2>/dev/null || true)"
   [ "${version%%-*}" = "$CMAKE_VERSION" ] || fail "needs Debian 12's cmake $CMAKE_VERSION here (scripts/setup.sh installs it)"
-  if [ "$(cat "$ROOT/opt/cmake/.dod-version" 2>/dev/null)" = "$version" ]; then
+  # Every library the three programs load, their own dependencies included.
+  mapfile -t libs < <(ldd /usr/bin/cmake /usr/bin/cpack /usr/bin/ctest | awk '/=> \//{print $3}' | sort -u)
+  packages="$(host_packages_of /usr/bin/cmake "/usr/share/cmake-$series/Modules/CPack.cmake" "${libs[@]}" /lib64/ld-linux-x86-64.so.2)" \
+    || fail "cannot tell which packages CMake's files come from"
+  if [ "$(cat "$ROOT/opt/cmake/.dod-version" 2>/dev/null)" = "$version" ] \
+     && [ "$(cat "$ROOT/opt/cmake/.dod-packages" 2>/dev/null)" = "$packages" ]; then
     log "CMake $version in the root (kept)"
     return
   fi
   command -v patchelf > /dev/null \
     || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends patchelf >&2; }
   log "CMake $version: Debian 12's, into the root's /opt/cmake"
-  local dest="$ROOT/opt/cmake.tmp" series="${CMAKE_VERSION%.*}" p lib
+  local dest="$ROOT/opt/cmake.tmp"
   rm -rf "$dest"
   mkdir -p "$dest/bin" "$dest/lib" "$dest/share"
   cp -a "/usr/share/cmake-$series" "$dest/share/"
   for p in cmake cpack ctest; do
     cp "/usr/bin/$p" "$dest/bin/$p"
   done
-  # Every library the three programs load, their own dependencies included.
-  for lib in $(ldd /usr/bin/cmake /usr/bin/cpack /usr/bin/ctest | awk '/=> \//{print $3}' | sort -u); do
+  for lib in "${libs[@]}"; do
     cp -L "$lib" "$dest/lib/"
   done
   cp -L /lib64/ld-linux-x86-64.so.2 "$dest/lib/"
+  printf '%s\n' "$packages" > "$dest/.dod-packages"
   for p in cmake cpack ctest; do
     # RPATH, not RUNPATH: it applies to the libraries' own dependencies too.
     patchelf --set-interpreter /opt/cmake/lib/ld-linux-x86-64.so.2 --force-rpath --set-rpath /opt/cmake/lib "$dest/bin/$p"
@@ -154,13 +184,18 @@ stage_cmake() {
 # program's main thread polls forever for a thread that waits on a lock (Debian 12's 7.2 runs it
 # in a quarter of a second). The root gets Debian 12's statically linked qemu-aarch64 instead, in
 # /opt/qemu/bin, ahead of the root's own programs on the PATH.
+# Its package is listed in /opt/qemu/.dod-packages for the build record.
 stage_qemu() {
   [ -x /usr/bin/qemu-aarch64-static ] \
     || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends qemu-user-static >&2; }
-  if ! cmp -s /usr/bin/qemu-aarch64-static "$ROOT/opt/qemu/bin/qemu-aarch64"; then
+  local packages
+  packages="$(host_packages_of /usr/bin/qemu-aarch64-static)" || fail "cannot tell which package qemu-aarch64-static is"
+  if ! cmp -s /usr/bin/qemu-aarch64-static "$ROOT/opt/qemu/bin/qemu-aarch64" \
+     || [ "$(cat "$ROOT/opt/qemu/.dod-packages" 2>/dev/null)" != "$packages" ]; then
     mkdir -p "$ROOT/opt/qemu/bin"
     cp /usr/bin/qemu-aarch64-static "$ROOT/opt/qemu/bin/qemu-aarch64.tmp"
     mv "$ROOT/opt/qemu/bin/qemu-aarch64.tmp" "$ROOT/opt/qemu/bin/qemu-aarch64"
+    printf '%s\n' "$packages" > "$ROOT/opt/qemu/.dod-packages"
   fi
   JUCE_DIR="" in_root qemu-aarch64 --version | head -n1 >&2
 }
@@ -203,6 +238,9 @@ stage_build() {
   fi
   rm -rf "$WORK/src"
   mv "$WORK/src.new" "$WORK/src"
+  # The toolchain as the build finds it, for the build record (scripts/build-record.sh).
+  record_toolchain "$ROOT" "$SUITE" "$JUCE_DIR" > "$WORK/toolchain.tmp"
+  mv "$WORK/toolchain.tmp" "$WORK/toolchain"
   # The same paths in every build (/build/src, /juce), so that no build's folder ends up in the
   # binaries differently (the rebuild stage moves them, to show that none does). The root's own
   # compiler cache lives beside the builds.
@@ -238,7 +276,11 @@ stage_build() {
 
 # --- assemble -----------------------------------------------------------------------------------
 stage_assemble() {
-  SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
+  # The commit built: git archive wrote it into the copy (.gitattributes).
+  local commit
+  commit="$(cat "$WORK/src/cmake/source-commit.txt")"
+  [[ "$commit" =~ ^[0-9a-f]{40}$ ]] || fail "the build's copy names no commit ($commit): run the build stage first"
+  SOURCE_DATE_EPOCH="$(git log -1 --format=%ct "$commit")"
   local name="dod-ovadod-$VERSION-linux" stage="$WORK/stage"
   local top="$stage/$name"
   rm -rf "$stage" "$OUT"
@@ -268,16 +310,20 @@ stage_assemble() {
   cp "$WORK/src/LICENSE" "$top/LICENSE"
   sed "s/@VERSION@/$VERSION/g" "$WORK/src/packaging/INSTALL.in" > "$top/INSTALL"
 
-  # Same bytes from the same commit: names sorted, owners and times fixed, gzip without a name or time.
+  # Same bytes from the same commit: names sorted, owners and times fixed, gzip without a name or
+  # time. The root's tar and gzip, which the build record lists, not this machine's.
   find "$top" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-  (cd "$stage" && tar --sort=name --owner=0 --group=0 --numeric-owner --mode='u+rwX,go+rX,go-w' \
-       --mtime="@$SOURCE_DATE_EPOCH" --format=gnu -cf - "$name") | gzip -9n > "$OUT/$name.tar.gz"
+  in_root bash -c 'set -o pipefail && cd '"$ROOT_WORK/stage"' && tar --sort=name --owner=0 --group=0 --numeric-owner \
+       --mode=u+rwX,go+rX,go-w --mtime=@'"$SOURCE_DATE_EPOCH"' --format=gnu -cf - '"$name"' | gzip -9n > '"$name"'.tar.gz'
+  mv "$stage/$name.tar.gz" "$OUT/"
 
   for i in 0 1; do
     cp "$WORK/src/build/${presets[$i]}/dod-ovadod_${VERSION}_${deb_arches[$i]}.deb" "$OUT/"
   done
+  # What they were built from, and with (scripts/build-record.sh).
+  record_write "$commit" "$SOURCE_DATE_EPOCH" "$WORK/toolchain" "$OUT/$name.tar.gz" "$OUT"/dod-ovadod_*.deb > "$OUT/$RECORD"
   # Names only, sorted: `sha256sum -c SHA256SUMS` in the folder a user downloaded them to.
-  (cd "$OUT" && sha256sum -- "$name.tar.gz" dod-ovadod_*.deb | LC_ALL=C sort -k 2 > SHA256SUMS)
+  (cd "$OUT" && sha256sum -- "$RECORD" "$name.tar.gz" dod-ovadod_*.deb | LC_ALL=C sort -k 2 > SHA256SUMS)
   log "artifacts:"
   (cd "$OUT" && ls -l && cat SHA256SUMS) >&2
 }
@@ -318,8 +364,14 @@ stage_check() {
 
   log "check: SHA256SUMS"
   (cd "$OUT" && sha256sum --strict -c SHA256SUMS) || failed=1
-  [ "$(awk '{ print $2 }' "$OUT/SHA256SUMS" | tr '\n' ' ')" = "$name.tar.gz dod-ovadod_${VERSION}_amd64.deb dod-ovadod_${VERSION}_arm64.deb " ] \
-    || { echo "SHA256SUMS does not name the archive and the two packages, sorted"; failed=1; }
+  [ "$(awk '{ print $2 }' "$OUT/SHA256SUMS" | tr '\n' ' ')" = "$RECORD $name.tar.gz dod-ovadod_${VERSION}_amd64.deb dod-ovadod_${VERSION}_arm64.deb " ] \
+    || { echo "SHA256SUMS does not name the build record, the archive and the two packages, sorted"; failed=1; }
+
+  log "check: the build record"
+  record_check "$OUT/$RECORD" "${record_root_packages[*]}" "${record_host_packages[*]}" \
+    "$OUT/$name.tar.gz" "$OUT/dod-ovadod_${VERSION}_amd64.deb" "$OUT/dod-ovadod_${VERSION}_arm64.deb" || failed=1
+  [ "$(record_value "$OUT/$RECORD" commit)" = "$(cat "$WORK/src/cmake/source-commit.txt")" ] \
+    || { echo "the build record names another commit than the build's"; failed=1; }
 
   log "check: the Debian packages"
   for arch in "${deb_arches[@]}"; do
@@ -371,15 +423,60 @@ stage_check() {
   log "check passed"
 }
 
-# --- rebuild ------------------------------------------------------------------------------------
+# --- compare and rebuild ------------------------------------------------------------------------
+# A build record (scripts/build-record.sh) names the commit a release was built from and the
+# toolchain it was built with. The compare stage sets up the root, its CMake and qemu and the JUCE
+# tree as a build would, then sets their versions against the record's and names every difference:
+# a rebuild with another toolchain may give other bytes for that reason alone, and is told so
+# before it starts, not by a failed hash an hour later. TOOLCHAIN says "same" or "other".
+compare_toolchain() { # RECORD [ITS NAME]
+  local record="$1" name="${2:-$1}" here="$CACHE_ROOT/toolchain-here" juce
+  stage_root
+  juce="$(bash scripts/setup.sh | tail -n1)" # installs Debian 12's CMake too, on a new machine
+  stage_cmake
+  stage_qemu
+  record_toolchain "$ROOT" "$SUITE" "$juce" > "$here"
+  TOOLCHAIN=same
+  if record_compare "$record" "$here" > "$here.differences"; then
+    log "toolchain: the same as $name says, package for package"
+    return
+  fi
+  TOOLCHAIN=other
+  log "toolchain: $(wc -l < "$here.differences") difference(s) from $name:"
+  cat "$here.differences" >&2
+  log "a build with this toolchain may give files other than the release's because of these alone;"
+  log "README.md, \"Rebuild the same bytes\", says how to get the record's versions"
+}
+
+# Whether RECORD names the commit checked out (HEAD, which the build takes); says so if not.
+record_commit_is_head() {
+  local commit head
+  commit="$(record_value "$1" commit)"
+  head="$(git rev-parse HEAD)"
+  [ "$commit" = "$head" ] && return
+  log "$1 is of commit ${commit:-(none)}, this checkout is at $head: git checkout $commit"
+  return 1
+}
+
+# Exits with 1 when the toolchain differs.
+stage_compare() {
+  record_commit_is_head "$1" || log "note: a rebuild from this record needs that commit checked out first"
+  compare_toolchain "$1"
+  [ "$TOOLCHAIN" = same ] || exit 1
+}
+
 # The commit alone must fix the artifacts' bytes. So: the build and assemble stages again, from
 # nothing and with everything a build could pick up from its surroundings changed: a second work
 # folder (no build folders, a fresh copy of JUCE), seen at other paths in the root, no compiler
 # cache, umask 077 and a time zone 14 hours from UTC (and a later time of day, as it runs later).
-# Then the first build's SHA256SUMS, checked against the new files as a user would.
+# Then the new files and build record against RECORD's (a downloaded release's), or the first
+# build's in build/release-artifacts/; the toolchains are compared first (stage_compare).
 stage_rebuild() {
-  local first="$OUT"
-  [ -f "$first/SHA256SUMS" ] || fail "no $first/SHA256SUMS to compare with: run the build and assemble stages first"
+  local given="${1:-$OUT/$RECORD}" record="$CACHE_ROOT/rebuild-record.txt"
+  [ -f "$given" ] || fail "no build record $given to compare with: run the build and assemble stages first, or name a release's"
+  record_commit_is_head "$given" || fail "a rebuild needs the record's commit checked out"
+  cp "$given" "$record"
+  compare_toolchain "$record" "$given"
   WORK="$CACHE_ROOT/release-rebuild"
   OUT="$WORK/artifacts"
   ROOT_WORK=/run/rebuild/work
@@ -393,31 +490,60 @@ stage_rebuild() {
   mkdir -p "$WORK"
   stage_build
   stage_assemble
-  log "rebuild: the new files against $first/SHA256SUMS"
-  (cd "$OUT" && sha256sum --strict -c "$first/SHA256SUMS") >&2 \
-    || fail "the rebuild's files differ from the first build's, of the same commit? (diffoscope FIRST REBUILT says where)"
-  log "rebuild: the same bytes"
+  log "rebuild: the new files against $given"
+  awk '$1 == "file" { print $3 "  " $2 }' "$record" > "$WORK/record.sha256"
+  if (cd "$OUT" && sha256sum --strict -c "$WORK/record.sha256") >&2; then
+    if cmp -s "$record" "$OUT/$RECORD"; then
+      log "rebuild: the same bytes, and the same build record"
+    else
+      log "rebuild: the same bytes, with a toolchain that differs from the record's (above)"
+    fi
+    return
+  fi
+  diff -u "$record" "$OUT/$RECORD" >&2 || true
+  [ "$TOOLCHAIN" = same ] \
+    || fail "the rebuild's files differ from the record's; so does the toolchain (above), which may be why"
+  fail "the rebuild's files differ from the record's, with the same toolchain and commit (diffoscope FIRST REBUILT says where)"
 }
 
-run_stage() {
+stage_names=(root cmake build assemble check compare rebuild)
+
+run_stage() { # STAGE [RECORD]
   case "$1" in
     root) stage_root ;;
     cmake) stage_cmake && stage_qemu ;;
     build) stage_build ;;
     assemble) stage_assemble ;;
     check) stage_check ;;
-    rebuild) stage_rebuild ;;
-    *) fail "no stage '$1' (root, cmake, build, assemble, check, rebuild)" ;;
+    compare)
+      [ -n "${2:-}" ] || fail "compare needs a build record: scripts/release.sh compare RECORD"
+      stage_compare "$2"
+      ;;
+    rebuild) stage_rebuild "${2:-}" ;;
+    *) fail "no stage '$1' (${stage_names[*]})" ;;
   esac
 }
 
 main() {
-  local stages=("$@")
-  [ "${#stages[@]}" -gt 0 ] || stages=(root cmake build assemble check)
-  for s in "${stages[@]}"; do
+  local stages=() records=() i
+  [ "$#" -gt 0 ] || set -- root cmake build assemble check
+  # compare and rebuild take a build record after them (a path, as given where this was started).
+  while [ "$#" -gt 0 ]; do
+    stages+=("$1")
+    records+=("")
+    if [[ "$1" =~ ^(compare|rebuild)$ ]] && [ "$#" -gt 1 ] && [[ ! " ${stage_names[*]} " =~ \ $2\  ]]; then
+      case "$2" in
+        /*) records[-1]="$2" ;;
+        *) records[-1]="$start_dir/$2" ;;
+      esac
+      shift
+    fi
+    shift
+  done
+  for i in "${!stages[@]}"; do
     local start=$SECONDS
-    run_stage "$s"
-    log "stage $s: $((SECONDS - start)) s"
+    run_stage "${stages[$i]}" "${records[$i]}"
+    log "stage ${stages[$i]}: $((SECONDS - start)) s"
   done
 }
 

@@ -35,8 +35,9 @@ fi
 stage "formatting: the C++ sources match .clang-format; no file names a package archive host"
 bash "$repo_root/scripts/check-format.sh"
 
-stage "shell helpers: scripts/lib.sh reads apt's sources"
+stage "shell helpers: scripts/lib.sh reads apt's sources; the release's build record"
 bash "$repo_root/tests/scripts/apt-sources-tests.sh"
+bash "$repo_root/tests/scripts/build-record-tests.sh"
 
 # The arm64 stage's :arm64 libraries hold the machine's own C library to their version, and
 # installing them can upgrade its headers. Installed after the other stages had built, that left

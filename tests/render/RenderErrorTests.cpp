@@ -2,6 +2,7 @@
 // the output nor a temporary file is left in the folder, and an existing output stays untouched.
 #include "RenderFixture.h"
 
+#include <regex>
 #include <unistd.h>
 
 using RenderError = RenderTest; // the suite takes this file's name, the fixture is shared
@@ -131,5 +132,7 @@ TEST_F (RenderError, ListAndInfoShowThePluginAsAHostSeesIt)
 
     const auto version = runRenderer ({ "--version" });
     EXPECT_EQ (version.exitCode, 0);
-    EXPECT_EQ (version.out, "ovadod-render 0.1.0\n");
+    // The commit beside the version: 12 digits whichever way the build found it, or "unknown".
+    EXPECT_TRUE (std::regex_match (version.out, std::regex ("ovadod-render 0\\.1\\.0 \\(commit ([0-9a-f]{12}(, modified)?|unknown)\\)\n")))
+        << version.out;
 }

@@ -7,6 +7,7 @@
 #include "PluginSession.h"
 #include "Report.h"
 #include "SignalCleanup.h"
+#include "SourceCommit.h"
 
 #include <iostream>
 
@@ -21,7 +22,7 @@ void run (const CommandLine& commandLine)
     }
     if (commandLine.action == CommandLine::Action::version)
     {
-        std::cout << "ovadod-render " DOD_VERSION "\n";
+        std::cout << "ovadod-render " DOD_VERSION " (" << sourceCommit() << ")\n";
         return;
     }
 
