@@ -107,6 +107,18 @@ public:
         }
     }
 
+    // Serves until the condition holds, for at most that long; whether it held.
+    template <typename Condition>
+    bool serveUntil (Condition condition, std::chrono::milliseconds atMost)
+    {
+        for (const auto end = Clock::now() + atMost; ! condition() && Clock::now() < end;)
+        {
+            serveOnce();
+            juce::Thread::sleep (1);
+        }
+        return condition();
+    }
+
     bool empty() const { return handlers.empty() && timers.empty(); }
     size_t registeredDescriptors() const { return handlers.size(); }
 
