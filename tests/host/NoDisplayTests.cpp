@@ -43,7 +43,6 @@ void expectConnectionsAreListed (OwnDisplayZero::Server& server)
     XCloseDisplay (display);
     ASSERT_EQ (server.connections().size(), before + 1) << "the server does not list its clients" << listed (server.connections());
 }
-
 }
 
 TEST (NoDisplay, AHostThatOpensNoEditorReachesNoXServer)
