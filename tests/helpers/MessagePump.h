@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HangGuard.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
@@ -53,7 +55,7 @@ inline void pumpMessages (int milliseconds)
 
 // Runs the event loop until the condition holds, for at most the given time; whether it held.
 template <typename Condition>
-bool pumpMessagesUntil (Condition condition, int milliseconds)
+bool pumpMessagesUntil (Condition condition, int milliseconds = hangMilliseconds)
 {
     for (int waited = 0; waited < milliseconds; waited += 5)
     {

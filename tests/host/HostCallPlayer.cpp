@@ -1,4 +1,5 @@
 #include "AnsweringHost.h"
+#include "HangGuard.h"
 #include "HostCalls.h"
 #include "HostContext.h"
 #include "HostThread.h"
@@ -386,10 +387,11 @@ private:
     }
 
     // Once the message thread has run, the controller shows the processor's values and program,
-    // unless the host still holds values for the processor (they go with its next block).
+    // unless the host still holds values for the processor (they go with its next block). The
+    // plug-in's own message thread may take its time on a loaded machine: only a hang fails.
     std::string controllerShowsProcessor()
     {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (250);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (hangMilliseconds);
         for (;;)
         {
             if (style.offersRunLoop)

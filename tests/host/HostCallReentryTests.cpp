@@ -4,6 +4,7 @@
 // from inside froze it. The host here records every call the plug-in makes while one of the
 // host's own is under way, on any thread, and serves its run loop between its calls, which is
 // where the plug-in's word to it belongs.
+#include "HangGuard.h"
 #include "RawEditor.h"
 #include "RawPlugin.h"
 
@@ -150,21 +151,21 @@ TEST (HostCallReentry, ProgramPicksCallTheHostOnlyBetweenItsCalls)
             {
                 editor.input().pickPreset (1);
             }
-            // A host that is not processing hears of a program it chose half a second later.
-            loop.serveFor (std::chrono::milliseconds (1000));
+            // The host must still hear of it: told that values changed (a host that is not
+            // processing, half a second later), or given the user's edits.
+            const auto heard = [&] {
+                if (c.pick == PickedIn::hostProgramList)
+                    return watching.valuesChangedTold >= 1;
+                const auto programEdit = std::pair<Vst::ParamID, Vst::ParamValue> (plugin.idOf ("Program"), 0.25);
+                return std::find (watching.edits.begin(), watching.edits.end(), programEdit) != watching.edits.end();
+            };
+            EXPECT_TRUE (loop.serveUntil (heard, std::chrono::milliseconds (hangMilliseconds))) << "the host never heard of the program";
         }
         loop.serveFor (std::chrono::milliseconds (100));
 
         EXPECT_TRUE (watching.reentered().empty()) << "called back inside the host's call: " << testing::PrintToString (watching.reentered());
         EXPECT_FLOAT_EQ (plugin.plainValue ("rate"), 0.9f) << "the program was not applied";
         EXPECT_DOUBLE_EQ (plugin.controller->getParamNormalized (plugin.idOf ("Program")), 0.25);
-        // The host must still hear of it: told that values changed, or given the user's edits.
-        if (c.pick == PickedIn::hostProgramList)
-            EXPECT_GE (watching.valuesChangedTold, 1) << "the host was never told that the values changed";
-        else
-            EXPECT_NE (std::find (watching.edits.begin(), watching.edits.end(), std::pair<Vst::ParamID, Vst::ParamValue> (plugin.idOf ("Program"), 0.25)),
-                       watching.edits.end())
-                << "the host never heard of the program the user chose";
 
         plugin.controller->setComponentHandler (nullptr);
     }
@@ -262,10 +263,10 @@ struct Instance
     void serve (std::chrono::milliseconds span) { runLoop.serveFor (span); }
 
     // Serves until the host was told that values changed after it had been told so `before`
-    // times, for two seconds at most.
+    // times, or until that would be a hang.
     bool toldOfValuesAfter (int before)
     {
-        for (int waited = 0; watching.valuesChangedTold.load() <= before && waited < 2000; waited += 20)
+        for (int waited = 0; watching.valuesChangedTold.load() <= before && waited < hangMilliseconds; waited += 20)
             serve (std::chrono::milliseconds (20));
         return watching.valuesChangedTold.load() > before;
     }

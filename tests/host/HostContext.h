@@ -27,16 +27,39 @@ public:
     using Handler = Steinberg::Linux::IEventHandler;
     using TimerHandler = Steinberg::Linux::ITimerHandler;
 
+    // What unregisterEventHandler removes. Ardour's loop removes every descriptor registered with
+    // the handler. The VST3 SDK's editorhost sample, which smaller hosts copy, keeps one handler
+    // per descriptor (refusing a descriptor it has) and removes the first registration of the
+    // handler it finds, one per call, answering kResultFalse once there is none.
+    enum class Unregisters
+    {
+        everyDescriptor,
+        onePerCall
+    };
+
+    explicit RunLoop (Unregisters how = Unregisters::everyDescriptor) : unregisters (how) {}
+
     Steinberg::tresult PLUGIN_API registerEventHandler (Handler* handler, Steinberg::Linux::FileDescriptor fd) override
     {
+        if (unregisters == Unregisters::onePerCall && std::any_of (handlers.begin(), handlers.end(), [fd] (const auto& entry) { return entry.second == fd; }))
+            return Steinberg::kInvalidArgument;
         handlers.emplace_back (handler, fd);
         return Steinberg::kResultOk;
     }
 
     Steinberg::tresult PLUGIN_API unregisterEventHandler (Handler* handler) override
     {
-        std::erase_if (handlers, [handler] (const auto& entry) { return entry.first == handler; });
-        return Steinberg::kResultOk;
+        const auto isHandlers = [handler] (const auto& entry) { return entry.first == handler; };
+        if (unregisters == Unregisters::everyDescriptor)
+        {
+            std::erase_if (handlers, isHandlers);
+            return Steinberg::kResultOk;
+        }
+        const auto first = std::find_if (handlers.begin(), handlers.end(), isHandlers);
+        if (first == handlers.end())
+            return Steinberg::kResultFalse;
+        handlers.erase (first);
+        return Steinberg::kResultTrue;
     }
 
     Steinberg::tresult PLUGIN_API registerTimer (TimerHandler* handler, Steinberg::Linux::TimerInterval ms) override
@@ -84,7 +107,20 @@ public:
         }
     }
 
+    // Serves until the condition holds, for at most that long; whether it held.
+    template <typename Condition>
+    bool serveUntil (Condition condition, std::chrono::milliseconds atMost)
+    {
+        for (const auto end = Clock::now() + atMost; ! condition() && Clock::now() < end;)
+        {
+            serveOnce();
+            juce::Thread::sleep (1);
+        }
+        return condition();
+    }
+
     bool empty() const { return handlers.empty() && timers.empty(); }
+    size_t registeredDescriptors() const { return handlers.size(); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -110,6 +146,7 @@ private:
                 timer.due = now + timer.interval;
     }
 
+    Unregisters unregisters;
     std::vector<std::pair<Handler*, int>> handlers;
     std::vector<Timer> timers;
 };

@@ -68,7 +68,8 @@ TEST (HostedEditor, OpensInAWindowAndClosesRepeatedlyWhileAudioRuns)
             auto* display = XOpenDisplay (nullptr);
             ASSERT_NE (display, nullptr);
             const auto peerWindow = (::Window) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
-            EXPECT_GE (viewableEditorSizedWindows (display, peerWindow), 2) << "the plug-in's view is not embedded";
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return viewableEditorSizedWindows (display, peerWindow) >= 2; }))
+                << "the plug-in's view is not embedded";
             XCloseDisplay (display);
 
             // Closed between two rounds of the event loop, never from inside one: the framework's
@@ -88,8 +89,9 @@ TEST (HostedEditor, OpensInAWindowAndClosesRepeatedlyWhileAudioRuns)
 }
 
 // An open editor that has shown no change for a while (its window's refresh at rest, the window's
-// back buffer given back) draws nothing meanwhile, and still draws a change from the host at once.
-TEST (HostedEditor, IdleEditorDrawsAHostsChangeAtOnce)
+// back buffer given back) draws nothing meanwhile, and still draws a change from the host. (How
+// soon is measured by benchmarks/OpenEditorBenchmark.cpp.)
+TEST (HostedEditor, IdleEditorStillDrawsAHostsChange)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
         << "needs an X server (the display, or the Xvfb the program starts without one)";
@@ -106,6 +108,6 @@ TEST (HostedEditor, IdleEditorDrawsAHostsChangeAtOnce)
     EXPECT_EQ (editor.pixels(), idle) << "the editor changed on screen with nothing to show";
 
     host::parameterNamed (*instance, "Mix").setValueNotifyingHost (1.0f);
-    EXPECT_TRUE (host::OpenHostedEditor::waitUntil ([&] { return editor.pixels() != idle; }, 1000))
+    EXPECT_TRUE (host::OpenHostedEditor::waitUntil ([&] { return editor.pixels() != idle; }))
         << "the Mix knob did not move on screen";
 }

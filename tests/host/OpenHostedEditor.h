@@ -52,10 +52,12 @@ public:
         window->setUsingNativeTitleBar (true);
         window->setContentNonOwned (editor.get(), true);
         window->setVisible (true);
-        pumpMessages (400);
 
         display = XOpenDisplay (nullptr);
         const auto peer = (::Window) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+        // The host's window for the view comes first, the plug-in's own inside it a moment later.
+        pumpMessagesUntil ([&] { return findPluginWindow (display, peer) != 0; });
+        pumpMessages (400);
         pluginWindow = findPluginWindow (display, peer);
         input = std::make_unique<XInput> (display, pluginWindow, [] (int milliseconds) { pumpMessages (milliseconds); });
         found = pluginWindow != 0;
@@ -98,7 +100,7 @@ public:
     }
 
     template <typename Condition>
-    static bool waitUntil (Condition condition, int milliseconds = 5000)
+    static bool waitUntil (Condition condition, int milliseconds = hangMilliseconds)
     {
         return pumpMessagesUntil (condition, milliseconds);
     }

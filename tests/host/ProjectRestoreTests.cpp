@@ -3,6 +3,7 @@
 // it saved, in the orders real hosts use, and with the host's thread as the plug-in's message
 // thread or not. Whatever the order, the plug-in sounds as it was saved.
 #include "AnsweringHost.h"
+#include "HangGuard.h"
 #include "HostContext.h"
 #include "HostFixture.h"
 #include "RawPlugin.h"
@@ -188,7 +189,7 @@ TEST (ProjectRestore, ProgramChosenInTheHostIsSavedAndShownAfterReopening)
         play (after, saved);
         after.plugin.selectProgram (4);
         const auto mix = after.plugin.idOf ("Mix");
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        const auto deadline = juce::Time::getMillisecondCounter() + hangMilliseconds;
         while (std::abs (after.host.shown (mix) - 0.45) > 1e-6 && juce::Time::getMillisecondCounter() < deadline)
             after.loop.serveFor (std::chrono::milliseconds (5));
         play (after, saved);

@@ -176,11 +176,11 @@ public:
     // The plug-in's own X window inside the host's, as the X server has it.
     Size pluginWindowSize() const { return sizeOf (pluginWindow()); }
 
-    // The picture once painting has settled: unchanged over three grabs in 300 ms (at most 8 s).
+    // The picture once painting has settled: unchanged over three grabs in 300 ms (or a hang).
     Picture steadyGrab()
     {
         auto last = grab();
-        for (int unchanged = 0, waited = 0; unchanged < 3 && waited < 8000; waited += 100)
+        for (int unchanged = 0, waited = 0; unchanged < 3 && waited < hangMilliseconds; waited += 100)
         {
             loop.serveFor (std::chrono::milliseconds (100));
             auto next = grab();

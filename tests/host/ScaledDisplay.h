@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HangGuard.h"
 #include "PrivateXServer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h> // before X11's headers, whose macros clash with its names
@@ -55,7 +56,7 @@ public:
 
         // The daemon owns the settings selection once it serves them.
         const auto selection = XInternAtom (display, "_XSETTINGS_S0", False);
-        for (int waited = 0; waited < 5000 && XGetSelectionOwner (display, selection) == None; waited += 10)
+        for (int waited = 0; waited < hangMilliseconds && XGetSelectionOwner (display, selection) == None; waited += 10)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         if (XGetSelectionOwner (display, selection) == None)
             return;

@@ -3,6 +3,8 @@
 // The X server's own pointer and keyboard (XTest) on the plug-in's window, as a user drives an
 // open editor, whichever event loop the host runs meanwhile: its own message loop, or the Linux
 // run loop it offers the plug-in.
+#include "HangGuard.h"
+
 #include <gtest/gtest.h> // before X11's headers, whose macros clash with its names
 
 #include <X11/Xlib.h>
@@ -46,7 +48,7 @@ public:
     }
 
     // Runs the event loop until the condition holds, for at most the given time; whether it held.
-    bool waitUntil (const std::function<bool()>& condition, int milliseconds = 5000)
+    bool waitUntil (const std::function<bool()>& condition, int milliseconds = hangMilliseconds)
     {
         for (int waited = 0; waited < milliseconds; waited += 5)
         {

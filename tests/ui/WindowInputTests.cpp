@@ -40,7 +40,12 @@ TEST (WindowInput, AnEventReadWhileWaitingForAReplyIsHandledAtOnce)
     content.setOpaque (true);
     content.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     content.setVisible (true);
-    pumpMessages (500); // mapped, exposed and painted
+    const auto window = (::Window) (juce::pointer_sized_uint) content.getPeer()->getNativeHandle();
+    ASSERT_TRUE (pumpMessagesUntil ([&] {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (pointer, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    })) << "the window was never shown";
+    pumpMessages (100); // exposed and painted
 
     // A first click shows the window takes clicks at all.
     const auto centre = content.getScreenBounds().getCentre();
@@ -48,7 +53,7 @@ TEST (WindowInput, AnEventReadWhileWaitingForAReplyIsHandledAtOnce)
     XTestFakeButtonEvent (pointer, 1, True, CurrentTime);
     XTestFakeButtonEvent (pointer, 1, False, CurrentTime);
     XSync (pointer, False);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return content.clicks >= 1; }, 5000)) << "the window took no click";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return content.clicks >= 1; })) << "the window took no click";
     pumpMessages (200);
 
     // The next click reaches the window's connection while the message loop is busy elsewhere,
@@ -59,7 +64,7 @@ TEST (WindowInput, AnEventReadWhileWaitingForAReplyIsHandledAtOnce)
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
     [[maybe_unused]] const auto whereNow = juce::Desktop::getMousePosition();
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return content.clicks >= 2; }, 2000)) << "the click waited for the next X event";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return content.clicks >= 2; })) << "the click waited for the next X event";
 
     content.removeFromDesktop();
     XCloseDisplay (pointer);

@@ -1,7 +1,8 @@
 // How a window of the plug-in's build is refreshed on Linux: its refresh timer rests while nothing
 // waits to be painted, so these check what must still hold: a change after a rest is drawn and
-// sent to the X server at once, frames keep the display's pace, and a listener for the display's
-// refresh is served.
+// sent to the X server without waiting for anything else, no more often than the display
+// refreshes, and a listener for the display's refresh is served. How soon is not checked here
+// (the suite runs on loaded machines): benchmarks/OpenEditorBenchmark.cpp measures it.
 #include "MessagePump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -54,15 +55,16 @@ struct OpenWindow
 
     ~OpenWindow() { content.removeFromDesktop(); }
 
-    // Pumps until there are more paints than before, for at most the given time.
-    bool paintedWithin (int before, int milliseconds)
+    // Pumps until there are more paints than before (or a hang).
+    bool paintedSince (int before)
     {
-        return pumpMessagesUntil ([&] { return content.paints > before; }, milliseconds);
+        return pumpMessagesUntil ([&] { return content.paints > before; });
     }
 
-    // The window's centre pixel as the X server shows it, read on a connection of the test's own.
-    // The window's own event loop is not run meanwhile, so nothing can send it a frame later.
-    bool serverShowsWithin (juce::Colour expected, int milliseconds) const
+    // Whether the X server comes to show the window's centre pixel in that colour, read on a
+    // connection of the test's own. The window's own event loop is not run meanwhile, so a frame
+    // that was drawn but left in Xlib's buffer is never sent: only a hang ends the wait.
+    bool serverShows (juce::Colour expected) const
     {
         auto* display = XOpenDisplay (nullptr);
         if (display == nullptr)
@@ -70,7 +72,7 @@ struct OpenWindow
         const auto window = (::Window) (juce::pointer_sized_uint) content.getPeer()->getNativeHandle();
         const auto wanted = (unsigned long) expected.getRed() << 16 | (unsigned long) expected.getGreen() << 8 | expected.getBlue();
         auto shown = false;
-        for (int waited = 0; waited <= milliseconds && ! shown; waited += 10)
+        for (int waited = 0; waited <= hangMilliseconds && ! shown; waited += 10)
         {
             if (auto* image = XGetImage (display, window, content.getWidth() / 2, content.getHeight() / 2, 1, 1, AllPlanes, ZPixmap))
             {
@@ -111,24 +113,24 @@ TEST (WindowRefresh, AChangeAfterARestIsDrawnAtOnceAndFramesKeepTheDisplaysPace)
         const auto before = window.content.paints;
         window.content.colour = window.content.colour == juce::Colours::red ? juce::Colours::blue : juce::Colours::red;
         window.content.repaint (window.content.getLocalBounds().withSizeKeepingCentre (4, 4)); // small, as a meter's
-        EXPECT_TRUE (window.paintedWithin (before, 1000)) << "a repaint after a rest was never drawn";
+        EXPECT_TRUE (window.paintedSince (before)) << "a repaint after a rest was never drawn";
 #if DOD_JUCE_PATCH_LINUX_IDLE_VBLANK_TIMER // without it a lone frame waits in Xlib's buffer
-        EXPECT_TRUE (window.serverShowsWithin (window.content.colour, 500)) << "the frame was drawn but not sent";
+        EXPECT_TRUE (window.serverShows (window.content.colour)) << "the frame was drawn but not sent";
 #endif
     }
 
-    // Repainted far more often than the display refreshes: drawn at most once a frame.
-    const auto spanMs = 400;
+    // Repainted far more often than the display refreshes: drawn at most once a frame. A loaded
+    // machine draws fewer; the bound is on the time that did pass.
     const auto before = window.content.paints;
-    const auto end = juce::Time::getMillisecondCounterHiRes() + spanMs;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    while (juce::Time::getMillisecondCounterHiRes() < start + 400)
     {
         window.content.repaint();
         pumpMessages (1);
     }
+    EXPECT_TRUE (window.paintedSince (before));
     const auto drawn = window.content.paints - before;
-    EXPECT_GT (drawn, 0);
-    EXPECT_LE (drawn, spanMs / frameIntervalMs (window.content) + 3);
+    EXPECT_LE (drawn, (juce::Time::getMillisecondCounterHiRes() - start) / frameIntervalMs (window.content) + 3);
 }
 
 TEST (WindowRefresh, AListenerForTheDisplaysRefreshWakesAWindowAtRest)
@@ -141,9 +143,8 @@ TEST (WindowRefresh, AListenerForTheDisplaysRefreshWakesAWindowAtRest)
     int refreshes = 0;
     {
         juce::VBlankAttachment attachment (&window.content, [&] { ++refreshes; });
-        pumpMessages (300);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return refreshes >= 5; })) << "expected about one call a frame, called " << refreshes << " times";
     }
-    EXPECT_GE (refreshes, 5) << "expected about one call a frame for 300 ms";
 
     // Served no more once it is gone, and the window rests again without losing the next change.
     const auto afterwards = refreshes;
@@ -151,5 +152,5 @@ TEST (WindowRefresh, AListenerForTheDisplaysRefreshWakesAWindowAtRest)
     EXPECT_EQ (refreshes, afterwards);
     const auto before = window.content.paints;
     window.content.repaint();
-    EXPECT_TRUE (window.paintedWithin (before, 1000));
+    EXPECT_TRUE (window.paintedSince (before));
 }

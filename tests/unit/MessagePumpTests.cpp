@@ -21,7 +21,6 @@ TEST (MessagePump, FrameworkStillHasItsDispatcher)
         void timerCallback() override { ++count; }
     } ticks;
     ticks.startTimer (5);
-    pumpMessages (200);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ticks.count > 0; })) << "a timer did not fire";
     ticks.stopTimer();
-    EXPECT_GT (ticks.count, 0) << "a timer did not fire";
 }
