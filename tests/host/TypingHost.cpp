@@ -109,6 +109,14 @@ public:
         XFlush (display);
     }
 
+    bool hasKeyboardFocus() const
+    {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focus, &revert);
+        return focus == mainWindow;
+    }
+
     std::string keys, releasedKeys; // the keys pressed and released in the host's windows, in order
 
 private:
@@ -187,7 +195,11 @@ int main (int argc, char** argv)
         if ((verb == "open" || verb == "drag") && column.count (what) == 0)
             return 2;
         if (verb == "open")
+        {
+            // A person sees the box open before typing: the editor has taken the keyboard.
             input.click (valueBox (column.at (what)).x, valueBox (column.at (what)).y);
+            input.waitUntil ([&] { return input.hasKeyboardFocus(); });
+        }
         else if (verb == "drag")
             input.drag (knob (column.at (what)).x, knob (column.at (what)).y, 0, -40);
         else if (verb == "type")
@@ -201,11 +213,15 @@ int main (int argc, char** argv)
         else if (verb == "panel")
             input.click (emptySpot.x, emptySpot.y);
         else if (verb == "host")
+        {
             windows.clickMainWindow();
+            input.waitUntil ([&] { return windows.hasKeyboardFocus(); });
+        }
         else
             return 2;
         pump (200);
     }
+    pump (500); // the last key handled, and any it sent on
 
     for (const auto* title : { "Rate", "Depth", "Feedback", "Mix", "Bypass" })
         std::printf ("%s: %s\n", juce::String (title).toLowerCase().toRawUTF8(), shown (plugin, title).c_str());

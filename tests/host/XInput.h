@@ -116,7 +116,7 @@ public:
         pump (100);
     }
 
-private:
+    // Whether the plug-in's window has the X server's keyboard focus.
     bool hasKeyboardFocus() const
     {
         ::Window focus = 0;
@@ -125,6 +125,7 @@ private:
         return focus == pluginWindow;
     }
 
+private:
     int viewableTopLevelWindows() const
     {
         int viewable = 0;
