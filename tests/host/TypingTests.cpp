@@ -32,7 +32,7 @@ struct Sequence
     int scale;
     std::vector<const char*> steps;            // as dod_typing_host takes them
     std::map<std::string, std::string> values; // what the host shows afterwards
-    std::string hostKeys;                      // the keys that reached the host's windows
+    std::string hostKeys;                      // the keys pressed, and released, in the host's windows
 };
 
 // The values the editor opens with.
@@ -57,16 +57,86 @@ std::map<std::string, std::string> presetWith (const char* preset, std::map<std:
 }
 
 const Sequence sequences[] = {
-    { "typed twice", Desktop::openbox, 1, { "open:rate", "type:2.5", "key:Return", "open:depth", "type:7", "key:Return" }, defaultsWith ({ { "rate", "2.50 Hz" }, { "depth", "7.0 ms" } }), "" },
-    { "after a drag", Desktop::openbox, 1, { "drag:depth", "open:depth", "type:7", "key:Return", "drag:mix", "open:mix", "type:20", "key:Return" }, defaultsWith ({ { "depth", "7.0 ms" }, { "mix", "20%" } }), "" },
-    { "after a preset pick", Desktop::openbox, 1, { "pick:1", "open:feedback", "type:30", "key:Return", "pick:1", "open:mix", "type:20", "key:Return" }, presetWith ("Wide", { { "mix", "20%" } }), "" },
-    { "after BYPASS", Desktop::openbox, 1, { "open:rate", "type:2.5", "key:Return", "bypass", "open:depth", "type:7", "key:Return" }, defaultsWith ({ { "rate", "2.50 Hz" }, { "depth", "7.0 ms" }, { "bypass", "On" } }), "" },
-    { "after the focus went to the host and back", Desktop::openbox, 1, { "open:rate", "type:2.5", "key:Return", "host", "open:depth", "type:7", "key:Return", "host", "drag:mix", "open:mix", "type:20", "key:Return" }, defaultsWith ({ { "rate", "2.50 Hz" }, { "depth", "7.0 ms" }, { "mix", "20%" } }), "" },
-    { "every way in turn at scale 2", Desktop::openbox, 2, { "open:rate", "type:2.5", "key:Return", "drag:depth", "open:depth", "type:7", "key:Return", "bypass", "open:feedback", "type:30", "key:Return", "host", "open:mix", "type:20", "key:Return" }, defaultsWith ({ { "rate", "2.50 Hz" }, { "depth", "7.0 ms" }, { "feedback", "30%" }, { "mix", "20%" }, { "bypass", "On" } }), "" },
-    { "every way in turn with no window manager", Desktop::bare, 1, { "pick:1", "open:rate", "type:2.5", "key:Return", "drag:depth", "open:depth", "type:7", "key:Return", "bypass", "open:feedback", "type:30", "key:Return", "host", "open:mix", "type:20", "key:Return" }, presetWith ("Lush", { { "rate", "2.50 Hz" }, { "depth", "7.0 ms" }, { "feedback", "30%" }, { "mix", "20%" }, { "bypass", "On" } }), "" },
-    { "every way in turn at scale 2 with no window manager", Desktop::bare, 2, { "open:rate", "type:2.5", "key:Return", "bypass", "open:depth", "type:7", "key:Return", "host", "open:mix", "type:20", "key:Return" }, defaultsWith ({ { "rate", "2.50 Hz" }, { "depth", "7.0 ms" }, { "mix", "20%" }, { "bypass", "On" } }), "" },
-    { "Escape cancels, a click elsewhere and Tab commit", Desktop::openbox, 1, { "open:rate", "type:2.5", "key:Escape", "open:depth", "type:7", "panel", "open:feedback", "type:30", "key:Tab" }, defaultsWith ({ { "depth", "7.0 ms" }, { "feedback", "30%" } }), "" },
-    { "keys the editor does not use reach the host", Desktop::openbox, 1, { "key:space", "open:rate", "type:2.5", "key:Return", "key:space", "bypass", "key:space", "drag:depth", "key:space", "open:depth", "type:7", "key:Return", "key:space" }, defaultsWith ({ { "rate", "2.50 Hz" }, { "depth", "7.0 ms" }, { "bypass", "On" } }), "space space space space space" },
+    {
+        .name = "typed twice",
+        .desktop = Desktop::openbox,
+        .scale = 1,
+        .steps = { "open:rate", "type:2.5", "key:Return", "open:depth", "type:7", "key:Return" },
+        .values = defaultsWith ({ { "rate", "2.50 Hz" }, { "depth", "7.0 ms" } }),
+        .hostKeys = "",
+    },
+    {
+        .name = "after a drag",
+        .desktop = Desktop::openbox,
+        .scale = 1,
+        .steps = { "drag:depth", "open:depth", "type:7", "key:Return", "drag:mix", "open:mix", "type:20", "key:Return" },
+        .values = defaultsWith ({ { "depth", "7.0 ms" }, { "mix", "20%" } }),
+        .hostKeys = "",
+    },
+    {
+        .name = "after a preset pick",
+        .desktop = Desktop::openbox,
+        .scale = 1,
+        .steps = { "pick:1", "open:feedback", "type:30", "key:Return", "pick:1", "open:mix", "type:20", "key:Return" },
+        .values = presetWith ("Wide", { { "mix", "20%" } }),
+        .hostKeys = "",
+    },
+    {
+        .name = "after BYPASS",
+        .desktop = Desktop::openbox,
+        .scale = 1,
+        .steps = { "open:rate", "type:2.5", "key:Return", "bypass", "open:depth", "type:7", "key:Return" },
+        .values = defaultsWith ({ { "rate", "2.50 Hz" }, { "depth", "7.0 ms" }, { "bypass", "On" } }),
+        .hostKeys = "",
+    },
+    {
+        .name = "after the focus went to the host and back",
+        .desktop = Desktop::openbox,
+        .scale = 1,
+        .steps = { "open:rate", "type:2.5", "key:Return", "host", "open:depth", "type:7", "key:Return", "host", "drag:mix", "open:mix", "type:20", "key:Return" },
+        .values = defaultsWith ({ { "rate", "2.50 Hz" }, { "depth", "7.0 ms" }, { "mix", "20%" } }),
+        .hostKeys = "",
+    },
+    {
+        .name = "every way in turn at scale 2",
+        .desktop = Desktop::openbox,
+        .scale = 2,
+        .steps = { "open:rate", "type:2.5", "key:Return", "drag:depth", "open:depth", "type:7", "key:Return", "bypass", "open:feedback", "type:30", "key:Return", "host", "open:mix", "type:20", "key:Return" },
+        .values = defaultsWith ({ { "rate", "2.50 Hz" }, { "depth", "7.0 ms" }, { "feedback", "30%" }, { "mix", "20%" }, { "bypass", "On" } }),
+        .hostKeys = "",
+    },
+    {
+        .name = "every way in turn with no window manager",
+        .desktop = Desktop::bare,
+        .scale = 1,
+        .steps = { "pick:1", "open:rate", "type:2.5", "key:Return", "drag:depth", "open:depth", "type:7", "key:Return", "bypass", "open:feedback", "type:30", "key:Return", "host", "open:mix", "type:20", "key:Return" },
+        .values = presetWith ("Lush", { { "rate", "2.50 Hz" }, { "depth", "7.0 ms" }, { "feedback", "30%" }, { "mix", "20%" }, { "bypass", "On" } }),
+        .hostKeys = "",
+    },
+    {
+        .name = "every way in turn at scale 2 with no window manager",
+        .desktop = Desktop::bare,
+        .scale = 2,
+        .steps = { "open:rate", "type:2.5", "key:Return", "bypass", "open:depth", "type:7", "key:Return", "host", "open:mix", "type:20", "key:Return" },
+        .values = defaultsWith ({ { "rate", "2.50 Hz" }, { "depth", "7.0 ms" }, { "mix", "20%" }, { "bypass", "On" } }),
+        .hostKeys = "",
+    },
+    {
+        .name = "Escape cancels, a click elsewhere and Tab commit",
+        .desktop = Desktop::openbox,
+        .scale = 1,
+        .steps = { "open:rate", "type:2.5", "key:Escape", "open:depth", "type:7", "panel", "open:feedback", "type:30", "key:Tab" },
+        .values = defaultsWith ({ { "depth", "7.0 ms" }, { "feedback", "30%" } }),
+        .hostKeys = "",
+    },
+    {
+        .name = "keys the editor does not use reach the host",
+        .desktop = Desktop::openbox,
+        .scale = 1,
+        .steps = { "key:space", "open:rate", "type:2.5", "key:Return", "key:space", "bypass", "key:space", "drag:depth", "key:space", "open:depth", "type:7", "key:Return", "key:space" },
+        .values = defaultsWith ({ { "rate", "2.50 Hz" }, { "depth", "7.0 ms" }, { "bypass", "On" } }),
+        .hostKeys = "space space space space space",
+    },
 };
 
 // Runs one sequence in a host process of its own, with a bound: a hang is a failure.
