@@ -17,7 +17,7 @@ packages=(
   libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev
   fonts-dejavu-core libgtest-dev libbenchmark-dev
-  xvfb xauth xsettingsd python3 dpkg-dev debian-archive-keyring file
+  xvfb xauth xsettingsd openbox python3 dpkg-dev debian-archive-keyring file
   clang libclang-rt-14-dev clang-format-14 alsa-utils patch lintian
 )
 

@@ -209,14 +209,21 @@ public:
         return picture;
     }
 
-    // A user's pointer and keyboard on the editor, with the host serving its run loop meanwhile.
-    XInput input()
+    // A user's pointer and keyboard on the editor, with the host serving its run loop meanwhile
+    // (or doing what the given pump does).
+    XInput input (XInput::Pump pump = {})
     {
-        return { display, pluginWindow(), [this] (int milliseconds) { loop.serveFor (std::chrono::milliseconds (milliseconds)); } };
+        if (! pump)
+            pump = [this] (int milliseconds) { loop.serveFor (std::chrono::milliseconds (milliseconds)); };
+        return { display, pluginWindow(), std::move (pump) };
     }
 
     // Lets the plug-in handle what the host's calls set off: resizes, exposes, painting.
     void settle() { loop.serveFor (std::chrono::milliseconds (300)); }
+
+    // The host's own X connection and the window of its that holds the plug-in's.
+    ::Display* hostDisplay() const { return display; }
+    ::Window hostWindow() const { return window; }
 
     std::unique_ptr<PlugFrame> frame;
 

@@ -29,10 +29,34 @@ public:
             XTranslateCoordinates (display, pluginWindow, DefaultRootWindow (display), 0, 0, &originX, &originY, &child);
     }
 
-    void click (int x, int y) // in the plug-in's window
+    // Where the editor's points are in the plug-in's window: at a host's content scale of 2 the
+    // editor's layout is drawn twice the size.
+    void setScale (int editorScale) { scale = editorScale; }
+
+    void click (int x, int y) // in the editor's layout
     {
+        XTestFakeMotionEvent (display, -1, originX + x * scale, originY + y * scale, CurrentTime);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XFlush (display);
+        pump (50);
+    }
+
+    // A press with the button held, moved by (dx, dy) in steps, and the release.
+    void drag (int x, int y, int dx, int dy)
+    {
+        x *= scale, y *= scale, dx *= scale, dy *= scale;
         XTestFakeMotionEvent (display, -1, originX + x, originY + y, CurrentTime);
         XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XFlush (display);
+        pump (50);
+        constexpr int steps = 8;
+        for (int i = 1; i <= steps; ++i)
+        {
+            XTestFakeMotionEvent (display, -1, originX + x + dx * i / steps, originY + y + dy * i / steps, CurrentTime);
+            XFlush (display);
+            pump (20);
+        }
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
         XFlush (display);
         pump (50);
@@ -45,6 +69,14 @@ public:
         XTestFakeKeyEvent (display, code, False, CurrentTime);
         XFlush (display);
         pump (50);
+    }
+
+    // Characters that need no modifier on a US layout: digits, letters in lower case, '.', '-'.
+    void type (const char* text)
+    {
+        for (; *text != 0; ++text)
+            press (*text == '.' ? XK_period : *text == '-' ? XK_minus
+                                                           : (KeySym) (unsigned char) *text);
     }
 
     // Runs the event loop until the condition holds, for at most the given time; whether it held.
@@ -86,7 +118,7 @@ public:
         pump (100);
     }
 
-private:
+    // Whether the plug-in's window has the X server's keyboard focus.
     bool hasKeyboardFocus() const
     {
         ::Window focus = 0;
@@ -95,6 +127,7 @@ private:
         return focus == pluginWindow;
     }
 
+private:
     int viewableTopLevelWindows() const
     {
         int viewable = 0;
@@ -115,6 +148,6 @@ private:
     ::Display* display;
     ::Window pluginWindow;
     Pump pump;
-    int originX = 0, originY = 0;
+    int originX = 0, originY = 0, scale = 1;
 };
 }
