@@ -45,9 +45,8 @@ bundle_dir="$(cd "$(dirname "$bundle")" && pwd)"
 source "$here/ardour.sh"
 mkdir -p "$work/shots"
 
-# A virtual screen of our own, from display :77 (or OVADOD_DISPLAY) up (JUCE falls back to :0 when DISPLAY is unset, also in
-# the Lua step), and a window manager on it: it creates the desktop's atoms, and xdotool raises and
-# focuses windows through it.
+# A virtual screen of our own with a window manager, from display :77 (or OVADOD_DISPLAY) up.
+source "$here/gui-desktop.sh"
 xvfb_pid="" wm_pid="" gui_pid=""
 cleanup() {
     for p in "$gui_pid" "$wm_pid" "$xvfb_pid"; do
@@ -56,24 +55,8 @@ cleanup() {
     wait 2> /dev/null
 }
 trap cleanup EXIT
-for n in $(seq "${OVADOD_DISPLAY:-77}" 120); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp 2> "$work/logs/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-        { [ -e "/tmp/.X11-unix/X$n" ] || ! kill -0 "$xvfb_pid" 2> /dev/null; } && break
-        sleep 0.1
-    done
-    [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2> /dev/null && break
-    kill "$xvfb_pid" 2> /dev/null
-    wait "$xvfb_pid" 2> /dev/null
-    xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || { echo "Xvfb did not start, see $work/logs/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$n"
+start_desktop "${OVADOD_DISPLAY:-77}" 1600x1000
 touch "$work/started"
-openbox --sm-disable > "$work/logs/openbox.log" 2>&1 &
-wm_pid=$!
 echo "display $DISPLAY"
 
 # Ardour 8 runs in the Debian 13 root: it needs the X server's socket there.
@@ -95,34 +78,7 @@ export OVADOD_SESSION_NAME
 run_step gui-session fresh_session "${gui[@]}" "$lua" "$tools/gui-session.lua" || exit 1
 rm -rf "$work/fresh" && cp -a "$session" "$work/fresh" # each launch of the GUI starts from it
 
-# Ardour's GUI set-up: no first-run wizard (.aN), no warning about locked memory, and the dummy
-# backend started at once (it is hidden from the GUI unless asked for), so no audio/MIDI dialog.
-config="$work/config/ardour$version"
-touch "$config/.a$version"
-echo '<?xml version="1.0" encoding="UTF-8"?><instant><no-memory-warning/></instant>' > "$config/instant.xml"
-cat > "$config/config" << 'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="try-autostart-engine" value="1"/>
-    <Option name="hide-dummy-backend" value="0"/>
-    <Option name="discover-plugins-on-start" value="0"/>
-  </Config>
-  <Extra>
-    <AudioMIDISetup>
-      <EngineStates>
-        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device=""
-               sample-rate="48000" buffer-size="256" n-periods="2" input-latency="0" output-latency="0"
-               lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="" lru="1">
-          <MIDIDevices/>
-        </State>
-      </EngineStates>
-    </AudioMIDISetup>
-  </Extra>
-</Ardour>
-EOF
-
-shot() { import -window root "$work/shots/$1.png" 2> /dev/null; }
+ardour_gui_config "$work/config/ardour$version" "$version" 1
 
 # answers WINDOW SECONDS: whether the window's owner answers a _NET_WM_PING within SECONDS.
 answers() {

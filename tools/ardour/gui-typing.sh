@@ -39,8 +39,9 @@ bundle_dir="$(cd "$(dirname "$bundle")" && pwd)"
 source "$here/ardour.sh"
 mkdir -p "$work/shots"
 
-# A virtual screen of our own, from display :80 up, with openbox (and at scale 2 the desktop's
+# A virtual screen of our own with openbox, from display :80 up (and at scale 2 the desktop's
 # settings daemon, which tells the plug-in's framework the screen's scale).
+source "$here/gui-desktop.sh"
 xvfb_pid="" wm_pid="" xsettings_pid="" gui_pid=""
 cleanup() {
     for p in "$gui_pid" "$xsettings_pid" "$wm_pid" "$xvfb_pid"; do
@@ -49,23 +50,7 @@ cleanup() {
     wait 2> /dev/null
 }
 trap cleanup EXIT
-for n in $(seq 80 120); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp 2> "$work/logs/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-        { [ -e "/tmp/.X11-unix/X$n" ] || ! kill -0 "$xvfb_pid" 2> /dev/null; } && break
-        sleep 0.1
-    done
-    [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2> /dev/null && break
-    kill "$xvfb_pid" 2> /dev/null
-    wait "$xvfb_pid" 2> /dev/null
-    xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || { echo "Xvfb did not start, see $work/logs/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$n"
-openbox --sm-disable > "$work/logs/openbox.log" 2>&1 &
-wm_pid=$!
+start_desktop 80 1920x1200
 if [ "$scale" = 2 ]; then
     printf 'Xft/DPI %d\nGdk/WindowScalingFactor 2\n' $((192 * 1024)) > "$work/xsettingsd.conf"
     xsettingsd -c "$work/xsettingsd.conf" > "$work/logs/xsettingsd.log" 2>&1 &
@@ -86,36 +71,7 @@ OVADOD_SESSION_NAME=gui
 export OVADOD_SESSION_NAME
 run_step gui-session fresh_session "${gui[@]}" "$lua" "$tools/gui-session.lua" || exit 1
 
-# Ardour's GUI set-up, as gui-preset.sh has it: no first-run wizard, no warning about locked
-# memory, the dummy backend started at once; at scale 2 Ardour's own GUI at 200 %.
-config="$work/config/ardour$version"
-touch "$config/.a$version"
-echo '<?xml version="1.0" encoding="UTF-8"?><instant><no-memory-warning/></instant>' > "$config/instant.xml"
-cat > "$config/config" << 'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="try-autostart-engine" value="1"/>
-    <Option name="hide-dummy-backend" value="0"/>
-    <Option name="discover-plugins-on-start" value="0"/>
-  </Config>
-  <Extra>
-    <AudioMIDISetup>
-      <EngineStates>
-        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device=""
-               sample-rate="48000" buffer-size="256" n-periods="2" input-latency="0" output-latency="0"
-               lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="" lru="1">
-          <MIDIDevices/>
-        </State>
-      </EngineStates>
-    </AudioMIDISetup>
-  </Extra>
-</Ardour>
-EOF
-[ "$scale" = 2 ] && printf '<?xml version="1.0" encoding="UTF-8"?>\n<Ardour><UI><Option name="font-scale" value="%d"/></UI></Ardour>\n' \
-    $((102400 * 2)) > "$config/ui_config"
-
-shot() { import -window root "$work/shots/$1.png" 2> /dev/null; }
+ardour_gui_config "$work/config/ardour$version" "$version" "$scale"
 
 # find_window PATTERN SECONDS: the first visible window whose name matches PATTERN.
 find_window() {
