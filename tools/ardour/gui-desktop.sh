@@ -1,4 +1,5 @@
-# The desktop that gui-preset.sh and gui-typing.sh drive Ardour's GUI on, and Ardour's GUI set-up.
+# The desktop that gui-preset.sh and gui-typing.sh drive Ardour's GUI on, how they find windows
+# on it, and Ardour's GUI set-up.
 # Sourced, not run; the caller has set work (with logs/ and shots/ in it) and keeps the pids it
 # is handed for its cleanup.
 
@@ -62,3 +63,14 @@ XML
 }
 
 shot() { import -window root "$work/shots/$1.png" 2> /dev/null; }
+
+# find_window PATTERN SECONDS: the first visible window whose name matches PATTERN.
+find_window() {
+    local w
+    for _ in $(seq $(($2 * 5))); do
+        w="$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1)"
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}

@@ -122,17 +122,6 @@ sys.exit(1)
 EOF
 }
 
-# find_window PATTERN SECONDS: the first visible window whose name matches PATTERN.
-find_window() {
-    local w
-    for _ in $(seq $(($2 * 5))); do
-        w="$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1)"
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.2
-    done
-    return 1
-}
-
 # The plug-in's entry in the track's strip in the mixer: found by its colour (a plug-in before the
 # fader), with the pointer parked in a corner so that no tooltip or highlight hides it.
 entry_x="" entry_y=""

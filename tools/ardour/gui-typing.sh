@@ -73,17 +73,6 @@ run_step gui-session fresh_session "${gui[@]}" "$lua" "$tools/gui-session.lua" |
 
 ardour_gui_config "$work/config/ardour$version" "$version" "$scale"
 
-# find_window PATTERN SECONDS: the first visible window whose name matches PATTERN.
-find_window() {
-    local w
-    for _ in $(seq $(($2 * 5))); do
-        w="$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1)"
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.2
-    done
-    return 1
-}
-
 # The plug-in's entry in the track's strip in the mixer, found by its colour (see gui-preset.sh).
 entry_x="" entry_y=""
 find_entry() {
